@@ -1,0 +1,46 @@
+#include "cheat_file.h"
+
+#include "collection_files.h"
+#include "errors.h"
+#include "line_text.h"
+
+namespace vantorel {
+
+std::string CheatFileName(TMachineType type, std::string_view name) {
+    std::string path(CheatFolderPrefix(type));
+    path.append(name);
+    path.append(".vrl");
+    return path;
+}
+
+std::string LoadCheatText(TMachineType type, std::string_view name) {
+    const std::string path = CheatFileName(type, name);
+    if (!IsSafeCollectionPath(path)) {
+        throw CannotOpenFile(path);
+    }
+    return NormalizeLineBreaks(ReadCollectionFile(path));
+}
+
+std::string ComposeCheatText(std::string_view name, std::string_view body) {
+    std::string text = AppendLine("", name);
+    for (int i = 0; i < 4; ++i) {
+        text = AppendLine(text, "");
+    }
+    return AppendLine(text, body);
+}
+
+void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body) {
+    const MachineTypeNames& names = NamesOf(type);
+    const std::string list = NormalizeLineBreaks(ReadCollectionFile(names.add_read_list));
+    if (list.find('\0') != std::string::npos) {
+        throw ListHoldsNul(names.add_read_list);
+    }
+    const std::string path = CheatFileName(type, name);
+    if (!IsSafeCollectionPath(path)) {
+        throw CannotCreateFile(path);
+    }
+    WriteCollectionFile(path, ComposeCheatText(name, body));
+    WriteCollectionFile(names.add_write_list, AppendLine(list, name));
+}
+
+} // namespace vantorel

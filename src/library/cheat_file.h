@@ -1,0 +1,29 @@
+// The cheat files: one per game, "Cheats\<type>\<name>.vrl", and adding a new cheat.
+#pragma once
+
+#include "machine_type.h"
+
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// The composed path, e.g. "Cheats\N64\X.vrl"; the name goes in exactly as given.
+std::string CheatFileName(TMachineType type, std::string_view name);
+
+// The cheat's text with its line breaks made CR LF. A name whose path would leave the type's
+// cheat folder, or that Windows could not store, fails as a missing file does.
+std::string LoadCheatText(TMachineType type, std::string_view name);
+
+// The name, four empty lines, the body and a final line break.
+std::string ComposeCheatText(std::string_view name, std::string_view body);
+
+// Adds a cheat in three steps, stopping at the first that fails:
+//  1. read the list file and append the name (nothing written yet);
+//  2. write the cheat file, replacing one of the same name;
+//  3. write the list file back with the name at its end.
+// A list holding a NUL fails after step 1 (its later names could never be shown), and so
+// does a name that IsSafeCollectionPath refuses, both before anything is written.
+void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body);
+
+} // namespace vantorel

@@ -1,0 +1,157 @@
+#include "collection_files.h"
+
+#include "cp1252.h"
+#include "errors.h"
+#include "file_io.h"
+
+#include <algorithm>
+#include <array>
+#include <dirent.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace vantorel {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+std::string FoldCase(std::string_view bytes) {
+    std::string folded(bytes);
+    for (char& c : folded) {
+        c = static_cast<char>(FoldCaseCp1252(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+bool IsReservedDeviceName(std::string_view level) {
+    const std::string stem = FoldCase(level.substr(0, level.find('.')));
+    static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
+    if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) {
+        return true;
+    }
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+bool IsSafeLevel(std::string_view level) {
+    if (level.empty() || level == "." || level == "..") {
+        return false;
+    }
+    for (const char c : level) {
+        if (static_cast<unsigned char>(c) < 32 || std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
+            return false;
+        }
+    }
+    return !level.ends_with('.') && !level.ends_with(' ') && !IsReservedDeviceName(level);
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+    return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+}
+
+// The entry of `folder` whose name matches `level` (Windows-1252) without regard to case:
+// the exact name first, else the first match in byte order.
+std::optional<std::string> FindEntry(const std::string& folder, std::string_view level, const std::string& exact) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+    if (!dir) {
+        return std::nullopt;
+    }
+    const std::string wanted = FoldCase(level);
+    std::optional<std::string> best;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (name == exact) {
+            return std::string(name);
+        }
+        if (name.size() < wanted.size() || (best && name >= *best)) {
+            continue; // a UTF-8 name is never shorter than its Windows-1252 form
+        }
+        const auto bytes = TryUtf8ToCp1252(name);
+        if (bytes && FoldCase(*bytes) == wanted) {
+            best = std::string(name);
+        }
+    }
+    return best;
+}
+
+std::optional<std::string> Resolve(std::string_view composed, bool for_writing) {
+    const std::vector<std::string_view> levels = PathLevels(composed);
+    if (levels.empty()) {
+        return std::nullopt;
+    }
+    std::string path;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::string exact = Cp1252ToUtf8(levels[i]);
+        const bool last = i + 1 == levels.size();
+        if (auto entry = FindEntry(path, levels[i], exact)) {
+            path = Join(path, *entry);
+        } else if (last && for_writing) {
+            path = Join(path, exact);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return path;
+}
+
+std::string ExactNativePath(std::string_view composed) {
+    std::string path;
+    for (const std::string_view level : PathLevels(composed)) {
+        path = Join(path, Cp1252ToUtf8(level));
+    }
+    return path;
+}
+
+} // namespace
+
+std::vector<std::string_view> PathLevels(std::string_view composed) {
+    std::vector<std::string_view> levels;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= composed.size(); ++i) {
+        if (i == composed.size() || IsSeparator(composed[i])) {
+            levels.push_back(composed.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return levels;
+}
+
+bool IsSafeCollectionPath(std::string_view composed) {
+    const auto levels = PathLevels(composed);
+    return std::all_of(levels.begin(), levels.end(), IsSafeLevel);
+}
+
+std::optional<std::string> ResolveExisting(std::string_view composed) {
+    // Most names are stored as composed: one stat answers, with no folder scan.
+    const std::string exact = ExactNativePath(composed);
+    struct stat st {};
+    if (!exact.empty() && ::lstat(exact.c_str(), &st) == 0) {
+        return exact;
+    }
+    return Resolve(composed, false);
+}
+
+std::optional<std::string> ResolveForWriting(std::string_view composed) {
+    // The last level is always looked up in its folder, so that a file stored in another
+    // case keeps its name on disk even where the file system itself ignores case.
+    return Resolve(composed, true);
+}
+
+std::string ReadCollectionFile(std::string_view composed) {
+    const auto path = ResolveExisting(composed);
+    if (!path) {
+        throw CannotOpenFile(composed);
+    }
+    return ReadWholeFile(*path, {composed});
+}
+
+void WriteCollectionFile(std::string_view composed, std::string_view bytes) {
+    const auto path = ResolveForWriting(composed);
+    if (!path) {
+        throw CannotCreateFile(composed);
+    }
+    WriteWholeFile(*path, bytes, {composed});
+}
+
+} // namespace vantorel

@@ -1,0 +1,37 @@
+// Collection paths as the program composes them ("Cheats\PC\Name.vrl", Windows-1252) and the
+// files they name on a file system that tells letter case apart.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+// The folder levels of a composed path, cut at both "\" and "/".
+std::vector<std::string_view> PathLevels(std::string_view composed);
+
+// Whether a composed path stays inside the folders it names and could be stored on Windows
+// too: no level is empty, "." or "..", none holds ? * : " < > | or a byte below 32, none is a
+// reserved device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, alone or before an
+// extension) and none ends in a dot or a space.
+bool IsSafeCollectionPath(std::string_view composed);
+
+// The native path (UTF-8 levels joined by "/", relative to the working folder) of the existing
+// entry the composed path names. Each level is matched without regard to case: an exact match
+// wins, and among several others the first in byte order. Nothing when a level has no match.
+std::optional<std::string> ResolveExisting(std::string_view composed);
+
+// The native path to write the composed path to: an existing file keeps the name it has on
+// disk, a new one takes the composed name. Nothing when a folder level does not exist.
+std::optional<std::string> ResolveForWriting(std::string_view composed);
+
+// Reads a collection file whole; throws CannotOpenFile with the composed path.
+std::string ReadCollectionFile(std::string_view composed);
+
+// Replaces or creates a collection file atomically; throws CannotCreateFile with the composed
+// path or StreamWriteError. No folder is ever created.
+void WriteCollectionFile(std::string_view composed, std::string_view bytes);
+
+} // namespace vantorel

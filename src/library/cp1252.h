@@ -1,0 +1,31 @@
+// Windows-1252, the character set of every cheat text, to and from Unicode.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// Every byte has a character: the five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
+// 0x90, 0x9D) stand for the C1 controls of the same value, so any byte string round-trips.
+char32_t DecodeCp1252(unsigned char byte);
+
+// The byte that stands for `code_point`, or nothing when Windows-1252 cannot hold it.
+std::optional<unsigned char> EncodeCp1252(char32_t code_point);
+
+std::string Cp1252ToUtf8(std::string_view bytes);
+
+// Throws UnencodableCharacter for the first character Windows-1252 cannot hold (a malformed
+// UTF-8 sequence counts as U+FFFD).
+std::string Utf8ToCp1252(std::string_view utf8);
+
+// The same conversion that reports failure without throwing: nothing for a name that holds a
+// character outside Windows-1252.
+std::optional<std::string> TryUtf8ToCp1252(std::string_view utf8);
+
+// Lower-case form of a Windows-1252 byte: ASCII letters and the letters with a case pair
+// (À-Þ except ×, Š, Œ, Ž, Ÿ). Names of the collection are compared in this form.
+unsigned char FoldCaseCp1252(unsigned char byte);
+
+} // namespace vantorel

@@ -1,0 +1,73 @@
+// Failures of the cheat library: every one is an exception whose what() is the exact message.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// Base of every failure the library raises. Messages built from collection paths hold
+// Windows-1252 bytes like the paths themselves; messages about native paths (an export
+// target chosen in a file dialog) or about characters outside Windows-1252 are UTF-8.
+class CheatError : public std::runtime_error {
+public:
+    enum class Encoding { Cp1252, Utf8 };
+
+    explicit CheatError(const std::string& message, Encoding encoding = Encoding::Cp1252)
+        : std::runtime_error(message), encoding_(encoding) {}
+
+    Encoding encoding() const noexcept { return encoding_; }
+
+private:
+    Encoding encoding_;
+};
+
+// "Cannot open file %s": a file to be read is missing, refused or unreadable.
+class CannotOpenFile : public CheatError {
+public:
+    explicit CannotOpenFile(std::string_view path, Encoding encoding = Encoding::Cp1252)
+        : CheatError("Cannot open file " + std::string(path), encoding) {}
+};
+
+// "Cannot create file %s": a file to be written cannot be created or cut.
+class CannotCreateFile : public CheatError {
+public:
+    explicit CannotCreateFile(std::string_view path, Encoding encoding = Encoding::Cp1252)
+        : CheatError("Cannot create file " + std::string(path), encoding) {}
+};
+
+// A write that could not be completed (full disk, file-size limit, I/O error).
+class StreamWriteError : public CheatError {
+public:
+    StreamWriteError() : CheatError("Stream write error") {}
+};
+
+// A read that failed after the file was opened.
+class StreamReadError : public CheatError {
+public:
+    StreamReadError() : CheatError("Stream read error") {}
+};
+
+// An add to a list whose names after a NUL would never be shown.
+class ListHoldsNul : public CheatError {
+public:
+    explicit ListHoldsNul(std::string_view list_name)
+        : CheatError("List file " + std::string(list_name) + " holds a NUL character") {}
+};
+
+// A character that a cheat text, held in Windows-1252, cannot store.
+class UnencodableCharacter : public CheatError {
+public:
+    // `utf8` is the character itself in UTF-8.
+    UnencodableCharacter(char32_t code_point, std::string_view utf8)
+        : CheatError("Character \"" + std::string(utf8) + "\" cannot be stored in a cheat file", Encoding::Utf8),
+          code_point_(code_point) {}
+
+    char32_t code_point() const noexcept { return code_point_; }
+
+private:
+    char32_t code_point_;
+};
+
+} // namespace vantorel

@@ -1,0 +1,37 @@
+// Whole-file reads and atomic whole-file writes on native (UTF-8, "/"-separated) paths.
+#pragma once
+
+#include "errors.h"
+
+#include <string>
+#include <string_view>
+
+namespace vantorel {
+
+// How a file is named in failure messages: the path as the program composed it.
+struct ShownName {
+    std::string_view text;
+    CheatError::Encoding encoding = CheatError::Encoding::Cp1252;
+};
+
+// Takes the file's bytes whole. Throws CannotOpenFile (missing, a folder, not readable) or
+// StreamReadError (a read that fails after opening).
+std::string ReadWholeFile(const std::string& native_path, const ShownName& shown);
+
+// Replaces the file's content with `bytes`, or creates it.
+//
+// The bytes go to a hidden temporary file in the target's folder (".vantorel-XXXXXX.tmp"),
+// which is flushed, synced and then renamed over the target, so a failed write leaves the old
+// file byte for byte as it was and a reader never sees half a file. Consequences:
+//  - a symbolic link is written through: the file it points to is replaced, the link stays;
+//  - a hard-linked target is split by the rename: the other names keep the old content;
+//  - an existing target keeps its permission bits (and, where allowed, its owner);
+//  - in a folder where no temporary file can be made, an existing writable file is
+//    rewritten in place, the one write that is not atomic, so that what worked before
+//    still works.
+// Throws CannotCreateFile (missing folder, read-only target, a folder in the way, a name the
+// file system refuses) or StreamWriteError (a short or failed write, fsync or close: full
+// disk, file-size limit, I/O error).
+void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown);
+
+} // namespace vantorel

@@ -1,0 +1,16 @@
+#include "game_list.h"
+
+#include "collection_files.h"
+#include "line_text.h"
+
+namespace vantorel {
+
+std::vector<std::string> LoadGameList(TMachineType type) {
+    return SplitLines(ReadCollectionFile(NamesOf(type).main_list));
+}
+
+std::string AppendGameName(TMachineType type, std::string_view name) {
+    return AppendLine(NormalizeLineBreaks(ReadCollectionFile(NamesOf(type).add_read_list)), name);
+}
+
+} // namespace vantorel

@@ -1,0 +1,19 @@
+// The list files: one per machine type, one game name per line, in the order of adding.
+#pragma once
+
+#include "machine_type.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+// The entries of the type's list file, read under the main window's name, in file order.
+std::vector<std::string> LoadGameList(TMachineType type);
+
+// The type's list text with `name` appended, read under the Add Cheats dialog's name, its
+// line breaks made CR LF. Writes nothing.
+std::string AppendGameName(TMachineType type, std::string_view name);
+
+} // namespace vantorel

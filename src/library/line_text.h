@@ -1,0 +1,25 @@
+// The one text model of every file and text area: 8-bit text with CR LF line breaks.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantorel {
+
+// Turns every line break into CR LF: CR LF stays, a lone CR or a lone LF becomes CR LF.
+std::string NormalizeLineBreaks(std::string_view text);
+
+// Cuts a text into list entries: CR LF, a lone CR and a lone LF each end one entry, a break at
+// the very end adds no empty entry, and nothing after a NUL is read.
+std::vector<std::string> SplitLines(std::string_view text);
+
+// Adds `line` as a new last line: "" -> line CR LF; text ending CR LF -> text line CR LF;
+// otherwise text CR LF line, with no break after it.
+std::string AppendLine(std::string_view text, std::string_view line);
+
+// The number of CR LF pairs plus one, less one when the last piece is empty.
+std::size_t LineCount(std::string_view text);
+
+} // namespace vantorel

@@ -1,0 +1,172 @@
+#include "collection_files.h"
+#include "errors.h"
+#include "file_io.h"
+#include "temp_collection.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vantorel {
+namespace {
+
+using testing::ReadFile;
+using testing::TempCollection;
+using testing::WriteFile;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CheatError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+mode_t ModeOf(const char* path) {
+    struct stat st {};
+    EXPECT_EQ(::stat(path, &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+class WriteWholeFileTest : public ::testing::Test {
+protected:
+    TempCollection collection{false};
+    static void Write(const std::string& path, std::string_view bytes) { WriteWholeFile(path, bytes, {path}); }
+};
+
+TEST_F(WriteWholeFileTest, CreatesOrReplacesLeavingNoTemporaryFile) {
+    Write("new.txt", "first");
+    EXPECT_EQ(ReadFile("new.txt"), "first");
+    Write("new.txt", std::string_view("se\0cond", 7));
+    EXPECT_EQ(ReadFile("new.txt"), std::string("se\0cond", 7));
+    Write("new.txt", "");
+    EXPECT_EQ(ReadFile("new.txt"), "");
+    EXPECT_EQ(collection.Snapshot().size(), 1u);
+}
+
+TEST_F(WriteWholeFileTest, KeepsPermissionBitsAndGivesNewFilesTheUmaskDefault) {
+    WriteFile("kept.txt", "old");
+    ASSERT_EQ(::chmod("kept.txt", 0640), 0);
+    Write("kept.txt", "new");
+    EXPECT_EQ(ModeOf("kept.txt"), 0640u);
+
+    const mode_t old_mask = ::umask(022);
+    Write("fresh.txt", "new");
+    ::umask(old_mask);
+    EXPECT_EQ(ModeOf("fresh.txt"), 0644u);
+}
+
+TEST_F(WriteWholeFileTest, WritesThroughASymbolicLinkAndKeepsTheLink) {
+    ASSERT_EQ(::mkdir("real", 0755), 0);
+    WriteFile("real/pclist.txt", "A\r\n");
+    ASSERT_EQ(::symlink("real/pclist.txt", "pclist.txt"), 0);
+    Write("pclist.txt", "B\r\n");
+    EXPECT_TRUE(std::filesystem::is_symlink("pclist.txt"));
+    EXPECT_EQ(ReadFile("real/pclist.txt"), "B\r\n");
+
+    ASSERT_EQ(::symlink("real/not-yet.txt", "dangling.txt"), 0);
+    Write("dangling.txt", "C");
+    EXPECT_EQ(ReadFile("real/not-yet.txt"), "C");
+    EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
+}
+
+TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
+    ASSERT_EQ(::mkdir("folder", 0755), 0);
+    WriteFile("plain.txt", "plain");
+    const std::pair<const char*, const char*> cases[] = {
+        {"folder", "Cannot create file folder"},
+        {"missing/x.txt", "Cannot create file missing/x.txt"},
+        {"plain.txt/x.txt", "Cannot create file plain.txt/x.txt"},
+        {"", "Cannot create file "},
+        {"name-too-long-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+         nullptr},
+    };
+    const auto before = collection.Snapshot();
+    for (const auto& [path, message] : cases) {
+        const std::string got = MessageOf([path] { Write(path, "x"); });
+        if (message != nullptr) {
+            EXPECT_EQ(got, message);
+        } else {
+            EXPECT_TRUE(got.starts_with("Cannot create file name-too-long")) << got;
+        }
+    }
+    EXPECT_EQ(collection.Snapshot(), before);
+}
+
+TEST_F(WriteWholeFileTest, FileSizeLimitGivesStreamWriteErrorAndKeepsTheOldBytes) {
+    const std::string old_bytes(3000, 'o');
+    WriteFile("list.txt", old_bytes);
+    EXPECT_EQ(testing::RunWithFileSizeLimit(4096, [] { Write("list.txt", std::string(10000, 'n')); }),
+              "Stream write error");
+    EXPECT_EQ(ReadFile("list.txt"), old_bytes);
+    EXPECT_EQ(collection.Snapshot().size(), 1u);
+}
+
+TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
+    WriteFile("read-only.txt", "ro");
+    ASSERT_EQ(::chmod("read-only.txt", 0444), 0);
+    ASSERT_EQ(::mkdir("locked", 0755), 0);
+    WriteFile("locked/writable.txt", "old");
+    WriteFile("locked/read-only.txt", "ro");
+    ASSERT_EQ(::chmod("locked/read-only.txt", 0444), 0);
+    ASSERT_EQ(::chmod("locked", 0555), 0);
+
+    const std::string message = testing::RunUnprivileged(collection, [] {
+        const std::pair<const char*, const char*> cases[] = {
+            {"read-only.txt", "Cannot create file read-only.txt"},
+            {"locked/new.txt", "Cannot create file locked/new.txt"},
+            {"locked/read-only.txt", "Cannot create file locked/read-only.txt"},
+            {"locked/writable.txt", ""}, // no temporary file possible: rewritten in place
+        };
+        for (const auto& [path, expected] : cases) {
+            const std::string got = MessageOf([path = path] { Write(path, "new"); });
+            if (got != expected) {
+                throw std::runtime_error(std::string(path) + ": " + got);
+            }
+        }
+    });
+    EXPECT_EQ(message, "");
+    EXPECT_EQ(ReadFile("read-only.txt"), "ro");
+    EXPECT_EQ(ReadFile("locked/read-only.txt"), "ro");
+    EXPECT_EQ(ReadFile("locked/writable.txt"), "new");
+    EXPECT_FALSE(testing::Exists("locked/new.txt"));
+}
+
+TEST(ReadWholeFile, FailsOnMissingFilesAndFolders) {
+    TempCollection collection(false);
+    ASSERT_EQ(::mkdir("folder", 0755), 0);
+    EXPECT_EQ(MessageOf([] { ReadWholeFile("missing", {"shown\\name"}); }), "Cannot open file shown\\name");
+    EXPECT_EQ(MessageOf([] { ReadWholeFile("folder", {"folder"}); }), "Cannot open file folder");
+    WriteFile("unreadable", "x");
+    ASSERT_EQ(::chmod("unreadable", 0), 0);
+    EXPECT_EQ(testing::RunUnprivileged(collection, [] { ReadWholeFile("unreadable", {"unreadable"}); }),
+              "Cannot open file unreadable");
+}
+
+TEST(ReadWholeFile, ReadsFilesThatReportNoSize) {
+    const std::string bytes = ReadWholeFile("/proc/self/status", {"status"});
+    EXPECT_NE(bytes.find("Name:"), std::string::npos);
+}
+
+TEST(Resolve, MatchesEachLevelWithoutRegardToCase) {
+    TempCollection collection(false);
+    std::filesystem::create_directories("CHEATS/pc/Sub");
+    WriteFile("CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl", "x"); // "ÉTÉ" in UTF-8
+    EXPECT_EQ(ResolveExisting("Cheats\\PC\\sub/\xE9t\xE9.vrl"), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
+    EXPECT_EQ(ResolveForWriting("Cheats\\PC\\sub\\\xE9t\xE9.VRL"), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
+    EXPECT_EQ(ResolveForWriting("Cheats\\PC\\new.vrl"), "CHEATS/pc/new.vrl");
+    EXPECT_EQ(ResolveForWriting("Cheats\\PC\\No\\new.vrl"), std::nullopt);
+    EXPECT_EQ(ResolveExisting("Cheats\\PC\\missing.vrl"), std::nullopt);
+    // ß and × have no case pair; Windows-1252 can't hold Ω, so such names never match.
+    WriteFile("stra\xC3\x9F" "e", "x");
+    WriteFile("\xCE\xA9", "x");
+    EXPECT_EQ(ResolveExisting("STRASSE"), std::nullopt);
+    EXPECT_EQ(ResolveExisting("STRA\xDF" "E"), "stra\xC3\x9F" "e");
+}
+
+} // namespace
+} // namespace vantorel

@@ -1,0 +1,95 @@
+#include "errors.h"
+#include "game_list.h"
+#include "temp_collection.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+using testing::Exists;
+using testing::ReadFile;
+using testing::TempCollection;
+using testing::WriteFile;
+
+std::string MessageOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const CheatError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST(LoadGameList, ReadsEntriesInFileOrder) {
+    TempCollection collection;
+    const std::pair<std::string_view, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"A\r\n\r\nB", {"A", "", "B"}},
+        {"b\r\nA\r\nc", {"b", "A", "c"}},
+        {"one\ntwo\n", {"one", "two"}},
+        {std::string_view("A\r\nB\0C\r\n", 9), {"A", "B"}},
+    };
+    for (const auto& [bytes, entries] : cases) {
+        WriteFile("N64list.txt", bytes);
+        EXPECT_EQ(LoadGameList(TMachineType::N64), entries);
+    }
+}
+
+TEST(LoadGameList, MissingListFailsWithTheMainWindowName) {
+    TempCollection collection(false);
+    const std::pair<TMachineType, std::string_view> cases[] = {
+        {TMachineType::PC, "Cannot open file pclist.txt"},
+        {TMachineType::N64, "Cannot open file N64list.txt"},
+        {TMachineType::GB, "Cannot open file GBList.txt"},
+    };
+    for (const auto& [type, message] : cases) {
+        EXPECT_EQ(MessageOf([type] { LoadGameList(type); }), message);
+    }
+    EXPECT_FALSE(Exists("pclist.txt")); // a missing list is never created
+}
+
+TEST(LoadGameList, FindsTheListWhateverItsCaseOnDisk) {
+    TempCollection collection(false);
+    WriteFile("PCLIST.TXT", "Upper\r\n");
+    WriteFile("gblist.txt", "Lower\r\n");
+    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"Upper"});
+    EXPECT_EQ(LoadGameList(TMachineType::GB), std::vector<std::string>{"Lower"});
+    EXPECT_EQ(AppendGameName(TMachineType::PC, "X"), "Upper\r\nX\r\n");
+    EXPECT_EQ(AppendGameName(TMachineType::GB, "X"), "Lower\r\nX\r\n");
+}
+
+TEST(LoadGameList, ExactNameWinsThenTheFirstInByteOrder) {
+    TempCollection collection(false);
+    WriteFile("PCLIST.txt", "second\r\n");
+    WriteFile("PClist.txt", "first\r\n"); // "PCLIST" < "PClist" in byte order
+    WriteFile("Pclist.txt", "exact for the dialog\r\n");
+    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"second"});
+    EXPECT_EQ(AppendGameName(TMachineType::PC, "X"), "exact for the dialog\r\nX\r\n");
+}
+
+TEST(AppendGameName, AppendsByTheLineRulesAndWritesNothing) {
+    TempCollection collection;
+    const std::tuple<std::string_view, std::string_view, std::string_view> cases[] = {
+        {"", "Z", "Z\r\n"},
+        {"A\r\nB", "Z", "A\r\nB\r\nZ"},
+        {"A\r\nB\r\n", "Z", "A\r\nB\r\nZ\r\n"},
+        {"A\nB\n", "Z", "A\r\nB\r\nZ\r\n"},
+        {"A\r\n", "A", "A\r\nA\r\n"},
+        {"A", "", "A\r\n"},
+    };
+    for (const auto& [before, name, after] : cases) {
+        WriteFile("pclist.txt", before);
+        EXPECT_EQ(AppendGameName(TMachineType::PC, name), after);
+        EXPECT_EQ(ReadFile("pclist.txt"), before);
+    }
+}
+
+TEST(AppendGameName, MissingListFailsWithTheDialogName) {
+    TempCollection collection(false);
+    EXPECT_EQ(MessageOf([] { AppendGameName(TMachineType::PC, "X"); }), "Cannot open file Pclist.txt");
+    EXPECT_EQ(MessageOf([] { AppendGameName(TMachineType::PSX2, "X"); }), "Cannot open file PSX2list.txt");
+}
+
+} // namespace
+} // namespace vantorel

@@ -1,0 +1,106 @@
+#include "line_text.h"
+
+#include <gtest/gtest.h>
+
+namespace vantorel {
+namespace {
+
+struct NormalizeCase {
+    const char* name;
+    std::string_view input;
+    std::string_view expected;
+};
+
+TEST(NormalizeLineBreaks, TurnsEveryBreakIntoCrLf) {
+    const NormalizeCase cases[] = {
+        {"mixed breaks", "A\rB\nC\r\nD\n\rE", "A\r\nB\r\nC\r\nD\r\n\r\nE"},
+        {"empty", "", ""},
+        {"already CR LF", "A\r\nB\r\n", "A\r\nB\r\n"},
+        {"lone CR at end", "A\r", "A\r\n"},
+        {"lone LF at start", "\nA", "\r\nA"},
+        {"CR CR LF", "\r\r\n", "\r\n\r\n"},
+        {"LF LF", "\n\n", "\r\n\r\n"},
+        {"NUL and high bytes kept", std::string_view("\0\xA0\xFF\n", 4), std::string_view("\0\xA0\xFF\r\n", 5)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NormalizeLineBreaks(c.input), c.expected) << c.name;
+    }
+}
+
+TEST(NormalizeLineBreaks, LongTextsCrossTheFastScanCorrectly) {
+    // Breaks at every offset within and across 16-byte blocks.
+    std::string input, expected;
+    for (int i = 0; i < 100; ++i) {
+        input += std::string(static_cast<std::size_t>(i % 19), 'x') + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+        expected += std::string(static_cast<std::size_t>(i % 19), 'x') + "\r\n";
+    }
+    EXPECT_EQ(NormalizeLineBreaks(input), expected);
+}
+
+struct SplitCase {
+    const char* name;
+    std::string_view input;
+    std::vector<std::string> expected;
+};
+
+TEST(SplitLines, CutsAtEveryKindOfBreakAndStopsAtNul) {
+    const SplitCase cases[] = {
+        {"mixed breaks", "A\r\nB\n\nC\rD\n\rE", {"A", "B", "", "C", "D", "", "E"}},
+        {"final break adds no entry", "A\r\n", {"A"}},
+        {"break alone is one empty entry", "\r\n", {""}},
+        {"empty text", "", {}},
+        {"NUL ends the text", std::string_view("A\0B", 3), {"A"}},
+        {"NUL after a break", std::string_view("A\r\n\0B\r\n", 7), {"A"}},
+        {"NUL first", std::string_view("\0A", 2), {}},
+        {"two empty lines", "A\r\n\r\nB", {"A", "", "B"}},
+        {"no break", "only", {"only"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SplitLines(c.input), c.expected) << c.name;
+    }
+}
+
+TEST(SplitLines, LongEntriesKeepEveryByte) {
+    const std::string long_name(5000, 'n');
+    EXPECT_EQ(SplitLines(long_name + "\r\n\xE9t\xE9\n"), (std::vector<std::string>{long_name, "\xE9t\xE9"}));
+}
+
+struct AppendCase {
+    const char* name;
+    std::string_view text;
+    std::string_view line;
+    std::string_view expected;
+};
+
+TEST(AppendLine, AddsALastLineByTheThreeCases) {
+    const AppendCase cases[] = {
+        {"empty text", "", "X", "X\r\n"},
+        {"text ending with a break", "A\r\n", "X", "A\r\nX\r\n"},
+        {"text without a final break", "A", "X", "A\r\nX"},
+        {"empty line only ends the last line", "A", "", "A\r\n"},
+        {"empty line after a break", "A\r\n", "", "A\r\n\r\n"},
+        {"empty line to empty text", "", "", "\r\n"},
+        {"line holding breaks is kept", "A\r\n", "X\r\nY", "A\r\nX\r\nY\r\n"},
+        {"lone LF at the end is not a break", "A\n", "X", "A\n\r\nX"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AppendLine(c.text, c.line), c.expected) << c.name;
+    }
+}
+
+TEST(AppendLine, AppendingAfterAnEmptyLineStartsRightAfterTheBreak) {
+    EXPECT_EQ(AppendLine(AppendLine("A", ""), "X"), "A\r\nX\r\n");
+}
+
+TEST(LineCount, CountsCrLfPiecesLessAFinalEmptyOne) {
+    const std::pair<std::string_view, std::size_t> cases[] = {
+        {"", 0}, {"A", 1}, {"A\r\n", 1}, {"A\r\n\r\n", 2}, {"A\r\nB", 2},
+        {"A\r\nB\r\n", 2}, {"\r\n", 1}, {"A\nB", 1}, {"A\rB\r", 1},
+    };
+    for (const auto& [text, count] : cases) {
+        EXPECT_EQ(LineCount(text), count) << testing::PrintToString(std::string(text));
+    }
+}
+
+} // namespace
+} // namespace vantorel

@@ -1,0 +1,46 @@
+// A collection in a fresh temporary folder that is the working folder while a test runs.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace vantorel::testing {
+
+// Bytes of a whole file, or throws std::runtime_error when it cannot be read.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, std::string_view bytes);
+bool Exists(const std::string& path);
+
+class TempCollection {
+public:
+    // Creates the six list files (empty) and Cheats/<type>/ for every type, then enters the
+    // folder. With `complete` false only the folder itself is made.
+    explicit TempCollection(bool complete = true);
+    TempCollection(const TempCollection&) = delete;
+    TempCollection& operator=(const TempCollection&) = delete;
+    // Leaves the folder and removes it, whatever a test made read-only inside it.
+    ~TempCollection();
+
+    const std::string& root() const { return root_; }
+
+    // Every file under the folder, by path relative to it, with its bytes.
+    std::map<std::string, std::string> Snapshot() const;
+
+private:
+    std::string root_;
+    std::string previous_;
+};
+
+// Runs `action` where permission bits count: in a child process switched to the user
+// "nobody" when running as root (root ignores them), in-process otherwise. The collection is
+// handed to that user first. Returns the message of the exception `action` threw, or "" when it
+// returned normally.
+std::string RunUnprivileged(const TempCollection& collection, const std::function<void()>& action);
+
+// Runs `action` with the file-size limit set to `limit` bytes and SIGXFSZ ignored, so a write
+// past it fails with EFBIG as on a full disk. Returns the message as RunUnprivileged does.
+std::string RunWithFileSizeLimit(std::size_t limit, const std::function<void()>& action);
+
+} // namespace vantorel::testing
