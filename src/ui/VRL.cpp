@@ -1,0 +1,270 @@
+// VRL: the main window, Form1 — machine types, the sorted game list and the shown cheat.
+#include "VRL.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScreen>
+#include <QTextDocument>
+
+#include "Unit2.h"
+#include "Unit3.h"
+#include "application.h"
+#include "cheat_file.h"
+#include "dialogs.h"
+#include "display_text.h"
+#include "errors.h"
+#include "game_list.h"
+#include "game_list_model.h"
+#include "menu_access_keys.h"
+#include "window_layout.h"
+
+namespace vantorel {
+
+namespace {
+
+// Layout in client pixels at a 13-pixel window font.
+constexpr QSize kOuterSize{725, 459};
+constexpr QSize kClientSize{713, 401};
+constexpr Place kLabel1{464, 0, 247, 34};
+constexpr Place kImage1{224, 56, 409, 305};
+constexpr Place kMemo1{168, 32, 545, 369};
+constexpr Place kEdit1{8, 8, 153, 21};
+constexpr Place kListBox1{8, 32, 153, 369};
+constexpr std::array<Place, 6> kRadioButtons = {{
+    {168, 8, 41, 17}, // PC
+    {208, 8, 41, 17}, // N64
+    {256, 8, 57, 17}, // PSX2
+    {312, 8, 49, 17}, // PSX
+    {368, 8, 41, 17}, // DC
+    {416, 8, 41, 17}, // GB
+}};
+constexpr int kListRowHeight = 13;
+
+const QColor kRadioColour = Qt::yellow;
+const QColor kLabelColour = Qt::red;
+
+void SetTextColour(QWidget* widget, const QColor& colour) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+TForm1::TForm1(const QImage& logo, const Options& options) : options_(options) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Vantorel - Lanterfold Edition"));
+    setFont(options_.window_font.value_or(WindowFont()));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+
+    BuildMenu();
+    BuildControls(logo);
+
+    KeepOuterSize(this, kOuterSize);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize available = screen->geometry().size();
+        move(std::max(0, (available.width() - kOuterSize.width()) / 2),
+             std::max(0, (available.height() - kOuterSize.height()) / 2));
+    }
+    Edit1->setFocus();
+
+    Guarded([this] { FormCreate(); });
+}
+
+void TForm1::SetDialogs(TForm3* add_cheats, TForm2* about) {
+    add_cheats_ = add_cheats;
+    about_ = about;
+}
+
+void TForm1::BuildMenu() {
+    MainMenu = menuBar();
+    MainMenu->setObjectName(QStringLiteral("MainMenu"));
+    MainMenu->setPalette(QApplication::palette()); // the bar keeps the desktop's colours
+    MainMenu->setAutoFillBackground(true);
+    MainMenu->setFont(QApplication::font());
+
+    const QStringList bar = WithAccessKeys({QStringLiteral("File"), QStringLiteral("About")});
+    File1 = MainMenu->addMenu(bar[0]);
+    File1->setObjectName(QStringLiteral("File1"));
+    File1->menuAction()->setObjectName(QStringLiteral("File1"));
+
+    const QStringList items = WithAccessKeys({QStringLiteral("Add Cheat"), QStringLiteral("Print to File"),
+                                              QStringLiteral("Print Cheat"), QStringLiteral("-"),
+                                              QStringLiteral("Exit")});
+    AddCheat1 = File1->addAction(items[0], this, [this] { Guarded([this] { AddCheat1Click(); }); });
+    PrinttoFile1 = File1->addAction(items[1], this, [this] { Guarded([this] { PrinttoFile1Click(); }); });
+    PrintCheat1 = File1->addAction(items[2], this, [this] { Guarded([this] { PrintCheat1Click(); }); });
+    N1 = File1->addSeparator();
+    Exit1 = File1->addAction(items[4], this, [this] { Guarded([this] { Exit1Click(); }); });
+    About1 = MainMenu->addAction(bar[1], this, [this] { Guarded([this] { About1Click(); }); });
+
+    AddCheat1->setObjectName(QStringLiteral("AddCheat1"));
+    PrinttoFile1->setObjectName(QStringLiteral("PrinttoFile1"));
+    PrintCheat1->setObjectName(QStringLiteral("PrintCheat1"));
+    N1->setObjectName(QStringLiteral("N1"));
+    Exit1->setObjectName(QStringLiteral("Exit1"));
+    About1->setObjectName(QStringLiteral("About1"));
+}
+
+void TForm1::BuildControls(const QImage& logo) {
+    const LayoutScale scale(font());
+    QWidget* client = AddScrollingClient(this, scale(kClientSize));
+    setCentralWidget(client->parentWidget()->parentWidget()); // the scroll area
+
+    Label1 = new QLabel(QStringLiteral("...:Vantorel"), client);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(scale.OwnFont(QStringLiteral("Arial"), 22, true, true));
+    SetTextColour(Label1, kLabelColour);
+    Label1->setGeometry(scale(kLabel1));
+    Label1->resize(Label1->sizeHint().width(), Label1->height()); // the width follows the text
+
+    Image1 = new QLabel(client);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop); // natural size, neither stretched nor centred
+    Image1->setPixmap(QPixmap::fromImage(logo));
+    Image1->setGeometry(scale(kImage1));
+
+    Memo1 = new QPlainTextEdit(client);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setGeometry(scale(kMemo1));
+    Memo1->hide();
+    connect(Memo1->document(), &QTextDocument::contentsChanged, this, [this] { memo_bytes_.reset(); });
+
+    Edit1 = new QLineEdit(client);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Edit1->setGeometry(scale(kEdit1));
+
+    list_model_ = new GameListModel(scale(kListRowHeight), options_.list_capacity, this);
+    ListBox1 = new QListView(client);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setUniformItemSizes(true);
+    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListBox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListBox1->setModel(list_model_);
+    ListBox1->setGeometry(scale(kListBox1));
+    connect(ListBox1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { Guarded([this] { ListBox1Click(); }); });
+
+    const QFont radio_font = [this] {
+        QFont f = font();
+        f.setBold(true);
+        return f;
+    }();
+    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
+        auto* radio = new QRadioButton(QString::fromLatin1(Caption(MachineTypeAt(i))), client);
+        radio->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        radio->setFont(radio_font);
+        SetTextColour(radio, kRadioColour);
+        radio->setGeometry(scale(kRadioButtons[i]));
+        radio_buttons_[i] = radio;
+    }
+    radio_buttons_[0]->setChecked(true);
+    const std::array<void (TForm1::*)(), 6> handlers = {
+        &TForm1::RadioButton1Click, &TForm1::RadioButton2Click, &TForm1::RadioButton3Click,
+        &TForm1::RadioButton4Click, &TForm1::RadioButton5Click, &TForm1::RadioButton6Click,
+    };
+    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
+        // Reacting to "became checked", not to clicks: choosing the selected one does nothing.
+        connect(radio_buttons_[i], &QRadioButton::toggled, this, [this, handler = handlers[i]](bool checked) {
+            if (checked) {
+                Guarded([this, handler] { (this->*handler)(); });
+            }
+        });
+    }
+
+    // Tab order: Memo1, Edit1, RadioButton1, RadioButton2, ListBox1, RadioButton3 to 6.
+    const std::array<QWidget*, 10> tab_order = {Memo1, Edit1, radio_buttons_[0], radio_buttons_[1], ListBox1,
+                                                radio_buttons_[2], radio_buttons_[3], radio_buttons_[4],
+                                                radio_buttons_[5], Memo1};
+    for (std::size_t i = 0; i + 1 < tab_order.size(); ++i) {
+        setTabOrder(tab_order[i], tab_order[i + 1]);
+    }
+}
+
+TMachineType TForm1::SelectedType() const {
+    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
+        if (radio_buttons_[i]->isChecked()) {
+            return MachineTypeAt(i);
+        }
+    }
+    return TMachineType::PC;
+}
+
+std::string TForm1::MemoText() const {
+    if (!memo_bytes_) {
+        memo_bytes_ = FromDisplayText(Memo1->document()->toRawText());
+    }
+    return *memo_bytes_;
+}
+
+void TForm1::SetMemoText(const std::string& text) {
+    const std::string shown = text.substr(0, text.find('\0')); // a NUL ends a shown text
+    if (shown.size() > options_.memo_capacity) {
+        throw CheatError("Text exceeds memo capacity");
+    }
+    try {
+        if (MemoText() == shown) {
+            return; // scroll position and selection stay as they are
+        }
+    } catch (const UnencodableCharacter&) {
+        // typed text that no cheat file can hold differs from any loaded text
+    }
+    Memo1->setPlainText(ToDisplayText(shown));
+    memo_bytes_ = shown;
+}
+
+void TForm1::ShowList(TMachineType type) { list_model_->Replace(LoadGameList(type)); }
+
+void TForm1::FormCreate() { ShowList(TMachineType::PC); }
+
+void TForm1::RadioButton1Click() { ShowList(TMachineType::PC); }
+void TForm1::RadioButton2Click() { ShowList(TMachineType::N64); }
+void TForm1::RadioButton3Click() { ShowList(TMachineType::PSX2); }
+void TForm1::RadioButton4Click() { ShowList(TMachineType::PSX); }
+void TForm1::RadioButton5Click() { ShowList(TMachineType::DC); }
+void TForm1::RadioButton6Click() { ShowList(TMachineType::GB); }
+
+void TForm1::ListBox1Click() {
+    const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
+    if (selected.isEmpty()) {
+        return; // the selection was cleared by a new list, not chosen
+    }
+    Memo1->show();
+    Edit1->setText(FromCp1252Bytes(list_model_->Entry(selected.front().row())));
+    SetMemoText(LoadCheatText(SelectedType(), ToCp1252Bytes(Edit1->text())));
+}
+
+void TForm1::AddCheat1Click() {
+    if (add_cheats_ != nullptr) {
+        add_cheats_->exec();
+    }
+}
+
+void TForm1::PrinttoFile1Click() {}
+
+void TForm1::PrintCheat1Click() {}
+
+void TForm1::Exit1Click() { close(); }
+
+void TForm1::About1Click() {
+    if (about_ != nullptr) {
+        about_->exec();
+    }
+}
+
+} // namespace vantorel

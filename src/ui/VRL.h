@@ -1,0 +1,97 @@
+// VRL: the main window, Form1 — machine types, the sorted game list and the shown cheat.
+#pragma once
+
+#include <QImage>
+#include <QMainWindow>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "machine_type.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QRadioButton;
+
+namespace vantorel {
+
+class GameListModel;
+class TForm2;
+class TForm3;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // Memo1 holds up to this many bytes of text.
+    static constexpr std::size_t kDefaultMemoCapacity = std::size_t{64} << 20;
+
+    struct Options {
+        std::optional<QFont> window_font; // the window font; tests use another size
+        std::size_t memo_capacity = kDefaultMemoCapacity;
+        std::size_t list_capacity = 16'000'000;
+    };
+
+    TForm1(const QImage& logo, const Options& options);
+    explicit TForm1(const QImage& logo) : TForm1(logo, Options{}) {}
+
+    // The dialogs the menu opens; they are created after this window.
+    void SetDialogs(TForm3* add_cheats, TForm2* about);
+
+    // Memo1's text as a cheat text: CR LF breaks, Windows-1252.
+    std::string MemoText() const;
+    // Replaces Memo1's text, unless it already holds exactly this text.
+    void SetMemoText(const std::string& text);
+
+    // Handlers, one per event.
+    void FormCreate();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton5Click();
+    void RadioButton6Click();
+    void ListBox1Click();
+    void AddCheat1Click();
+    void PrinttoFile1Click();
+    void PrintCheat1Click();
+    void Exit1Click();
+    void About1Click();
+
+private:
+    void BuildControls(const QImage& logo);
+    void BuildMenu();
+    void ShowList(TMachineType type);
+    TMachineType SelectedType() const;
+
+    Options options_;
+    TForm3* add_cheats_ = nullptr;
+    TForm2* about_ = nullptr;
+
+    QMenuBar* MainMenu = nullptr;
+    QMenu* File1 = nullptr;
+    QAction* AddCheat1 = nullptr;
+    QAction* PrinttoFile1 = nullptr;
+    QAction* PrintCheat1 = nullptr;
+    QAction* N1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* About1 = nullptr;
+
+    QLabel* Label1 = nullptr;
+    QLabel* Image1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QListView* ListBox1 = nullptr;
+    std::array<QRadioButton*, 6> radio_buttons_{};
+    GameListModel* list_model_ = nullptr;
+
+    // Memo1's text as bytes while it is known without converting the whole document again.
+    mutable std::optional<std::string> memo_bytes_;
+};
+
+} // namespace vantorel

@@ -1,0 +1,56 @@
+#include "application.h"
+
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "cp1252.h"
+#include "errors.h"
+
+namespace vantorel {
+
+QString TitleFromFileName(const QString& file_name) {
+    const QString stem = file_name.section(QLatin1Char('.'), 0, 0);
+    return stem.left(1) + stem.mid(1).toLower();
+}
+
+QString ApplicationTitle() {
+    return TitleFromFileName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+QString ErrorBoxText(const QString& message) {
+    if (!message.isEmpty() && message.back().unicode() > u'.') {
+        return message + QLatin1Char('.');
+    }
+    return message;
+}
+
+QString MessageOf(const std::exception& failure) {
+    const auto* error = dynamic_cast<const CheatError*>(&failure);
+    if (error != nullptr && error->encoding() == CheatError::Encoding::Cp1252) {
+        return QString::fromStdString(Cp1252ToUtf8(failure.what()));
+    }
+    return QString::fromUtf8(failure.what());
+}
+
+void ShowErrorBox(const QString& message) {
+    QMessageBox box(QMessageBox::Critical, ApplicationTitle(), ErrorBoxText(message), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    dialogs::Exec(box);
+}
+
+void InstallFontSubstitutions() {
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("DejaVu Sans"));
+    QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+}
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    return font;
+}
+
+} // namespace vantorel

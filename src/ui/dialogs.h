@@ -1,0 +1,27 @@
+// Every modal dialog the program opens goes through Exec, so that a test can answer it: the
+// real dialog is built as users see it, and a prepared answer closes it instead of a person.
+#pragma once
+
+#include <functional>
+
+class QDialog;
+
+namespace vantorel::dialogs {
+
+// Receives the dialog about to be shown and ends it, e.g. with accept(), reject() or a click
+// on one of its buttons.
+using Answer = std::function<void(QDialog&)>;
+
+// The next Exec calls are answered by these, first queued first.
+void SetNextAnswer(Answer answer);
+
+// Answers every Exec for which no answer is queued (none: the dialog is shown).
+void SetDefaultAnswer(Answer answer);
+
+// Drops every prepared answer.
+void ClearAnswers();
+
+// Shows `dialog` modally, or hands it to the prepared answer; returns its result code.
+int Exec(QDialog& dialog);
+
+} // namespace vantorel::dialogs

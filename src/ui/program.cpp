@@ -1,0 +1,36 @@
+#include "program.h"
+
+#include <QApplication>
+#include <QIcon>
+
+#include "application.h"
+#include "logo.h"
+
+namespace vantorel {
+
+namespace {
+
+QImage LogoOrBlack() {
+    QImage logo;
+    Guarded([&] { logo = DecodeLogo(); });
+    if (logo.isNull()) {
+        logo = QImage(500, 300, QImage::Format_RGB888);
+        logo.fill(Qt::black);
+    }
+    return logo;
+}
+
+} // namespace
+
+Program::Program(const TForm1::Options& options)
+    : logo(LogoOrBlack()), Form1(logo, options), Form3(&Form1, options.window_font),
+      Form2(logo, &Form1, options.window_font) {
+    Form1.SetDialogs(&Form3, &Form2);
+}
+
+void InitialiseApplication() {
+    InstallFontSubstitutions();
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantorel/vantorel.png")));
+}
+
+} // namespace vantorel

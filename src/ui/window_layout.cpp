@@ -1,0 +1,90 @@
+#include "window_layout.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace vantorel {
+
+namespace {
+
+constexpr double kDesignTextHeight = 13.0;
+
+// Watches a window until the window manager's frame shows up, then sizes the window so that
+// frame and client together come out at the outer size.
+class OuterSizeKeeper : public QObject {
+public:
+    OuterSizeKeeper(QWidget* window, QSize outer) : QObject(window), window_(window), outer_(outer) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::WindowStateChange: {
+            const QSize margins = window_->frameGeometry().size() - window_->geometry().size();
+            if (margins != applied_) {
+                applied_ = margins;
+                window_->resize(outer_ - margins);
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    QSize outer_;
+    QSize applied_{0, 0};
+};
+
+} // namespace
+
+LayoutScale::LayoutScale(const QFont& window_font)
+    : factor_(QFontMetrics(window_font).height() / kDesignTextHeight) {}
+
+int LayoutScale::operator()(int pixels) const { return qRound(pixels * factor_); }
+
+QRect LayoutScale::operator()(const Place& place) const {
+    return QRect((*this)(place.left), (*this)(place.top), (*this)(place.width), (*this)(place.height));
+}
+
+QSize LayoutScale::operator()(QSize size) const { return QSize((*this)(size.width()), (*this)(size.height())); }
+
+QFont LayoutScale::OwnFont(const QString& family, double points, bool bold, bool italic) const {
+    QFont font(family);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
+    // Points at 96 dpi, so that the screen's own dpi is not counted twice: the factor has it.
+    font.setPointSizeF(points * factor_ * 96.0 / dpi);
+    font.setBold(bold);
+    font.setItalic(italic);
+    return font;
+}
+
+QWidget* AddScrollingClient(QWidget* window, QSize client_size) {
+    auto* area = new QScrollArea(window);
+    area->setObjectName(QStringLiteral("ClientScrollArea"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(false);
+    area->viewport()->setAutoFillBackground(false);
+    auto* client = new QWidget;
+    client->setObjectName(QStringLiteral("Client"));
+    client->setFixedSize(client_size);
+    area->setWidget(client);
+    return client;
+}
+
+void KeepOuterSize(QWidget* window, QSize outer) {
+    window->resize(outer);
+    window->installEventFilter(new OuterSizeKeeper(window, outer));
+}
+
+} // namespace vantorel

@@ -1,0 +1,46 @@
+// Window layouts are given in pixels for a window font whose text is 13 pixels high; where the
+// font measures otherwise, positions, sizes and the controls' own fonts scale with it.
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+class QWidget;
+
+namespace vantorel {
+
+// A control's place in client pixels, as the layout tables give it.
+struct Place {
+    int left;
+    int top;
+    int width;
+    int height;
+};
+
+class LayoutScale {
+public:
+    // Measures the window font's text height on this screen.
+    explicit LayoutScale(const QFont& window_font);
+
+    double factor() const { return factor_; }
+    int operator()(int pixels) const;
+    QRect operator()(const Place& place) const;
+    QSize operator()(QSize size) const;
+
+    // A control's own font, given in points at 96 dpi, scaled like the layout.
+    QFont OwnFont(const QString& family, double points, bool bold = false, bool italic = false) const;
+
+private:
+    double factor_;
+};
+
+// Puts a fixed-size client of `client_size` into `window` inside a scroll area, so controls
+// never move with their window and a window made smaller than them shows scroll bars.
+QWidget* AddScrollingClient(QWidget* window, QSize client_size);
+
+// Gives a top-level window the outer (frame) size `outer`: the frame is known only once the
+// window manager has framed the window, so the size is corrected when its margins appear.
+void KeepOuterSize(QWidget* window, QSize outer);
+
+} // namespace vantorel

@@ -1,0 +1,191 @@
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "program.h"
+#include "temp_collection.h"
+#include "ui_test_support.h"
+
+namespace vantorel {
+namespace {
+
+using testing::ErrorBoxes;
+using testing::Find;
+using testing::ReadFile;
+using testing::TempCollection;
+using testing::WriteFile;
+
+// Runs `steps` inside the modal showing that `open` starts, then lets `open` return.
+void WhileShown(QDialog& dialog, const std::function<void()>& open, const std::function<void()>& steps) {
+    bool ran = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_TRUE(dialog.isModal());
+        steps();
+        ran = true;
+        if (dialog.isVisible()) {
+            dialog.close();
+        }
+    });
+    open();
+    EXPECT_TRUE(ran);
+}
+
+class AddCheatsTest : public ::testing::Test {
+protected:
+    AddCheatsTest() { program.Form1.show(); }
+
+    QLineEdit* Name() { return Find<QLineEdit>(&program.Form3, "Edit1"); }
+    QPlainTextEdit* Body() { return Find<QPlainTextEdit>(&program.Form3, "memo1"); }
+    QRadioButton* Radio(int n) {
+        return Find<QRadioButton>(&program.Form3, ("RadioButton" + std::to_string(n)).c_str());
+    }
+    void Open(const std::function<void()>& steps) {
+        WhileShown(program.Form3, [this] { Find<QAction>(&program.Form1, "AddCheat1")->trigger(); }, steps);
+    }
+    void Add() { Find<QPushButton>(&program.Form3, "Button1")->click(); }
+
+    TempCollection collection;
+    ErrorBoxes boxes;
+    Program program;
+};
+
+TEST_F(AddCheatsTest, AddsTwoCheatsInARowWithTheExactBytes) {
+    WriteFile("GBList.txt", "Old\r\n");
+    Open([this] {
+        EXPECT_EQ(QApplication::activeModalWidget(), &program.Form3);
+        Radio(6)->click();
+        QTest::keyClicks(Name(), "Pok");
+        Name()->insert(QString::fromUtf8("\u00e9")); // QTest types ASCII only
+        QTest::keyClicks(Name(), " Quest");
+        QTest::keyClicks(Body(), "line 1");
+        QTest::keyClick(Body(), Qt::Key_Return); // Enter starts a new line, it adds nothing
+        QTest::keyClicks(Body(), "line 2");
+        EXPECT_TRUE(collection.Snapshot().count("Cheats/GB/Pok\xC3\xA9 Quest.vrl") == 0);
+        Add();
+        EXPECT_TRUE(Name()->text().isEmpty());
+        EXPECT_TRUE(Body()->toPlainText().isEmpty());
+        EXPECT_TRUE(Radio(6)->isChecked());
+        QTest::keyClicks(Name(), "Second");
+        Add();
+    });
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(ReadFile("Cheats/GB/Pok\xC3\xA9 Quest.vrl"), "Pok\xE9 Quest\r\n\r\n\r\n\r\n\r\nline 1\r\nline 2\r\n");
+    EXPECT_EQ(ReadFile("Cheats/GB/Second.vrl"), "Second\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(ReadFile("GBList.txt"), "Old\r\nPok\xE9 Quest\r\nSecond\r\n");
+    // The main window is not told: its list changes only when a list is loaded again.
+    EXPECT_FALSE(program.Form3.isVisible());
+}
+
+TEST_F(AddCheatsTest, AFailedAddKeepsTheTypedTextForTheNextTry) {
+    ::rmdir("Cheats/N64");
+    Open([this] {
+        Radio(2)->click();
+        QTest::keyClicks(Name(), "Moss");
+        QTest::keyClicks(Body(), "body");
+        Add();
+        ASSERT_EQ(boxes.Texts(), QStringList{"Cannot create file Cheats\\N64\\Moss.vrl."});
+        EXPECT_EQ(Name()->text(), "Moss");
+        EXPECT_EQ(Body()->toPlainText(), "body");
+        EXPECT_TRUE(program.Form3.isVisible());
+
+        ::mkdir("Cheats/N64", 0755);
+        Name()->setText("Kart");
+        Add();
+    });
+    EXPECT_EQ(ReadFile("N64list.txt"), "Kart\r\n");
+    EXPECT_EQ(ReadFile("Cheats/N64/Kart.vrl"), "Kart\r\n\r\n\r\n\r\n\r\nbody\r\n");
+    EXPECT_FALSE(testing::Exists("Cheats/N64/Moss.vrl"));
+}
+
+TEST_F(AddCheatsTest, ACharacterNoCheatFileCanHoldIsRefusedAndKept) {
+    Open([this] {
+        Name()->setText("Game");
+        Body()->setPlainText(QString::fromUtf8("price 5\u20ac \u03a9"));
+        Add();
+    });
+    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file.")});
+    EXPECT_EQ(Body()->toPlainText(), QString::fromUtf8("price 5\u20ac \u03a9"));
+    EXPECT_EQ(ReadFile("pclist.txt"), "");
+}
+
+TEST_F(AddCheatsTest, KeepsItsTextAndTypeBetweenShowingsAndEscapeDoesNothing) {
+    Open([this] {
+        Radio(4)->click();
+        Name()->setText("Half");
+        Body()->setPlainText("typed");
+        QTest::keyClick(Body(), Qt::Key_Escape);
+        EXPECT_TRUE(program.Form3.isVisible());
+        QTest::keyClick(Name(), Qt::Key_Return); // neither button is a default
+        EXPECT_TRUE(program.Form3.isVisible());
+        Find<QPushButton>(&program.Form3, "Button2")->click();
+        EXPECT_FALSE(program.Form3.isVisible());
+    });
+    Open([this] {
+        EXPECT_EQ(Name()->text(), "Half");
+        EXPECT_EQ(Body()->toPlainText(), "typed");
+        EXPECT_TRUE(Radio(4)->isChecked());
+    });
+    EXPECT_EQ(ReadFile("psxlist.txt"), ""); // closing adds nothing
+}
+
+TEST_F(AddCheatsTest, SitsWhereTheLayoutSays) {
+    Open([this] {
+        EXPECT_EQ(program.Form3.frameGeometry().size(), QSize(696, 480));
+        EXPECT_EQ(program.Form3.windowTitle(), "Add Cheats");
+        EXPECT_EQ(Body()->geometry(), QRect(-1, 39, 689, 409));
+        EXPECT_EQ(Radio(3)->geometry(), QRect(352, 16, 57, 17));
+        EXPECT_EQ(Find<QPushButton>(&program.Form3, "Button1")->geometry(), QRect(608, 8, 75, 25));
+        EXPECT_EQ(program.Form3.focusWidget(), Name());
+        Body()->setFocus();
+    });
+    Open([this] { EXPECT_EQ(program.Form3.focusWidget(), Body()); }); // focus returns where it was
+}
+
+class AboutBoxTest : public ::testing::Test {
+protected:
+    TempCollection collection;
+    ErrorBoxes boxes;
+    Program program;
+};
+
+TEST_F(AboutBoxTest, ShowsTheFixedFactsOverTheLogo) {
+    program.Form1.show();
+    WhileShown(program.Form2, [this] { Find<QAction>(&program.Form1, "About1")->trigger(); }, [this] {
+        EXPECT_EQ(program.Form2.windowTitle(), "About...");
+        EXPECT_EQ(program.Form2.size(), QSize(414, 306));
+        EXPECT_EQ(program.Form2.minimumSize(), program.Form2.maximumSize()); // not resizable
+        const std::pair<const char*, const char*> labels[] = {
+            {"Label1", "Version........: 4.36.05"},
+            {"Label3", "Webpage......: www.vantorel.example"},
+            {"Label4", "E-mail............: cheats@vantorel.example"},
+            {"Label9", "PSX2 Cheats: 67"},
+            {"Label12", "LANTERFOLD EDITION"},
+        };
+        for (const auto& [name, text] : labels) {
+            auto* label = Find<QLabel>(&program.Form2, name);
+            EXPECT_EQ(label->text(), text);
+            EXPECT_TRUE(label->font().bold());
+            EXPECT_EQ(label->font().pointSizeF(), 8.0);
+            EXPECT_EQ(QFontInfo(label->font()).family(), "Liberation Sans");
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+        }
+        EXPECT_EQ(Find<QLabel>(&program.Form2, "Label2")->pos(), QPoint(296, 72));
+        const QPixmap logo = Find<QLabel>(&program.Form2, "Image1")->pixmap();
+        EXPECT_EQ(logo.size(), QSize(500, 300));
+
+        QTest::keyClick(&program.Form2, Qt::Key_Escape);
+        QTest::keyClick(&program.Form2, Qt::Key_Return);
+        EXPECT_TRUE(program.Form2.isVisible());
+    });
+    EXPECT_FALSE(program.Form2.isVisible());
+}
+
+} // namespace
+} // namespace vantorel

@@ -1,0 +1,258 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextDocument>
+#include <gtest/gtest.h>
+
+#include "application.h"
+#include "program.h"
+#include "temp_collection.h"
+#include "ui_test_support.h"
+
+namespace vantorel {
+namespace {
+
+using testing::ErrorBoxes;
+using testing::Find;
+using testing::TempCollection;
+using testing::WriteFile;
+
+QStringList Rows(QListView* list) {
+    QStringList rows;
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        rows << list->model()->index(r, 0).data().toString();
+    }
+    return rows;
+}
+
+// As a click does: the row becomes the current one and the only one selected.
+void Choose(QListView* list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() {
+        WriteFile("pclist.txt", "zephyr\r\nAshen\r\n\r\nb\xE9ta\r\nBeta\r\n");
+        WriteFile("N64list.txt", "Moss\r\n");
+        WriteFile("Cheats/PC/Ashen.vrl", "Ashen\r\n\r\nInfinite lives\r\n");
+        WriteFile("Cheats/PC/zephyr.vrl", "zephyr\nlone LF\n");
+        WriteFile("Cheats/N64/Moss.vrl", "Moss\r\n\r\ncode\r\n");
+    }
+
+    QListView* List() { return Find<QListView>(&program->Form1, "ListBox1"); }
+    QPlainTextEdit* Memo() { return Find<QPlainTextEdit>(&program->Form1, "Memo1"); }
+    QLineEdit* Edit() { return Find<QLineEdit>(&program->Form1, "Edit1"); }
+    QRadioButton* Radio(int n) {
+        return Find<QRadioButton>(&program->Form1, ("RadioButton" + std::to_string(n)).c_str());
+    }
+    int RowOf(const QString& name) { return int(Rows(List()).indexOf(name)); }
+
+    void Start(const TForm1::Options& options = {}) {
+        program = std::make_unique<Program>(options);
+        program->Form1.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&program->Form1));
+    }
+
+    TempCollection collection;
+    ErrorBoxes boxes;
+    std::unique_ptr<Program> program;
+};
+
+TEST_F(MainWindowTest, StartsWithThePcGamesSortedAndTheLogo) {
+    Start();
+    EXPECT_EQ(Rows(List()), (QStringList{"", "Ashen", "Beta", "b\u00e9ta", "zephyr"}));
+    EXPECT_TRUE(List()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_FALSE(Memo()->isVisible());
+    EXPECT_TRUE(Find<QLabel>(&program->Form1, "Image1")->isVisible());
+    EXPECT_TRUE(Edit()->text().isEmpty());
+    EXPECT_TRUE(Radio(1)->isChecked());
+    EXPECT_EQ(program->Form1.windowTitle(), "Vantorel - Lanterfold Edition");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindowTest, ChoosingAGameShowsItsCheatAndATypeSwitchKeepsIt) {
+    Start();
+    Choose(List(), RowOf("zephyr"));
+    EXPECT_TRUE(Memo()->isVisible());
+    EXPECT_EQ(Edit()->text(), "zephyr");
+    EXPECT_EQ(Memo()->toPlainText(), "zephyr\nlone LF\n");
+    EXPECT_EQ(program->Form1.MemoText(), "zephyr\r\nlone LF\r\n");
+
+    Radio(2)->click();
+    EXPECT_EQ(Rows(List()), QStringList{"Moss"});
+    EXPECT_TRUE(List()->selectionModel()->selectedIndexes().isEmpty());
+    EXPECT_EQ(Edit()->text(), "zephyr"); // the last cheat stays until a game of N64 is chosen
+    EXPECT_EQ(program->Form1.MemoText(), "zephyr\r\nlone LF\r\n");
+
+    Choose(List(), 0);
+    EXPECT_EQ(program->Form1.MemoText(), "Moss\r\n\r\ncode\r\n");
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(MainWindowTest, ArrowKeysLoadEachGameInTurn) {
+    Start();
+    List()->setFocus();
+    Choose(List(), RowOf("Ashen"));
+    QTest::keyClick(List(), Qt::Key_Down);
+    EXPECT_EQ(Edit()->text(), "Beta");
+    QTest::keyClick(List(), Qt::Key_Up);
+    EXPECT_EQ(Edit()->text(), "Ashen");
+    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+    QTest::keyClicks(List(), "ze"); // type-ahead
+    EXPECT_EQ(Edit()->text(), "zephyr");
+}
+
+TEST_F(MainWindowTest, FailuresGoToTheErrorBoxAndKeepWhatWasDone) {
+    Start();
+    Choose(List(), RowOf("Ashen"));
+    Choose(List(), RowOf("Beta")); // listed, but no cheat file
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Cannot open file Cheats\\PC\\Beta.vrl.");
+    EXPECT_EQ(boxes.shown[0].caption, ApplicationTitle());
+    EXPECT_EQ(boxes.shown[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(boxes.shown[0].buttons, 1);
+    EXPECT_EQ(Edit()->text(), "Beta");
+    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+
+    ::unlink("psx2list.txt");
+    Radio(3)->click();
+    EXPECT_EQ(boxes.Texts().back(), "Cannot open file psx2list.txt.");
+    EXPECT_TRUE(Radio(3)->isChecked());
+    EXPECT_EQ(Rows(List()).size(), 5); // the PC entries stay; a choice now looks under PSX2
+    Choose(List(), RowOf("Ashen"));
+    EXPECT_EQ(boxes.Texts().back(), "Cannot open file Cheats\\PSX2\\Ashen.vrl.");
+}
+
+TEST_F(MainWindowTest, MissingListAtStartStillOpensTheWindow) {
+    ::unlink("pclist.txt");
+    Start();
+    ASSERT_EQ(boxes.Texts(), QStringList{"Cannot open file pclist.txt."});
+    EXPECT_EQ(List()->model()->rowCount(), 0);
+    EXPECT_TRUE(program->Form1.isVisible());
+}
+
+TEST_F(MainWindowTest, AnEqualTextLeavesTheMemoUntouched) {
+    WriteFile("pclist.txt", "Ashen\r\nashen\r\n"); // both name the same file
+    Start();
+    Choose(List(), 0);
+    QTextCursor cursor = Memo()->textCursor();
+    cursor.setPosition(3);
+    cursor.setPosition(6, QTextCursor::KeepAnchor);
+    Memo()->setTextCursor(cursor);
+    QSignalSpy changes(Memo()->document(), &QTextDocument::contentsChanged);
+    Choose(List(), 1);
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(Memo()->textCursor().selectionStart(), 3);
+    EXPECT_EQ(Memo()->textCursor().selectionEnd(), 6);
+
+    Memo()->insertPlainText("edit "); // an edited text is no longer equal: it is replaced
+    Choose(List(), 0);
+    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+}
+
+TEST_F(MainWindowTest, EveryByteButNulRoundTripsThroughTheMemo) {
+    std::string bytes;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n') {
+            bytes.push_back(static_cast<char>(b));
+        }
+        if (b % 40 == 0) {
+            bytes += "\r\n";
+        }
+    }
+    WriteFile("Cheats/PC/Ashen.vrl", bytes + std::string("\0hidden", 7));
+    Start();
+    Choose(List(), RowOf("Ashen"));
+    EXPECT_EQ(program->Form1.MemoText(), bytes); // the NUL and what follows are not shown
+    Memo()->selectAll();
+    Memo()->insertPlainText(Memo()->toPlainText().left(0) + QString::fromUtf8("\u00a0\u20ac\n"));
+    EXPECT_EQ(program->Form1.MemoText(), "\xA0\x80\r\n");
+}
+
+TEST_F(MainWindowTest, CapacitiesFailWithTheirMessages) {
+    WriteFile("Cheats/PC/zephyr.vrl", std::string(200, 'x'));
+    TForm1::Options options;
+    options.memo_capacity = 100;
+    options.list_capacity = 3;
+    Start(options);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Unable to insert a line."});
+    EXPECT_EQ(Rows(List()), (QStringList{"", "Ashen", "zephyr"})); // the first three of the file
+    Choose(List(), RowOf("Ashen"));
+    Choose(List(), RowOf("zephyr"));
+    EXPECT_EQ(boxes.Texts().back(), "Text exceeds memo capacity.");
+    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+}
+
+TEST_F(MainWindowTest, ControlsSitWhereTheLayoutSays) {
+    Start();
+    const std::tuple<const char*, QRect> cases[] = {
+        {"Memo1", {168, 32, 545, 369}}, {"Edit1", {8, 8, 153, 21}},       {"ListBox1", {8, 32, 153, 369}},
+        {"Image1", {224, 56, 409, 305}}, {"RadioButton3", {256, 8, 57, 17}}, {"RadioButton6", {416, 8, 41, 17}},
+    };
+    for (const auto& [name, rect] : cases) {
+        EXPECT_EQ(Find<QWidget>(&program->Form1, name)->geometry(), rect) << name;
+    }
+    EXPECT_EQ(program->Form1.frameGeometry().size(), QSize(725, 459));
+    EXPECT_EQ(List()->sizeHintForRow(0), 13);
+    EXPECT_EQ(QFontMetrics(program->Form1.font()).height(), 13);
+
+    // Controls never move with the window; a smaller window scrolls.
+    program->Form1.resize(300, 200);
+    QTest::qWait(0);
+    EXPECT_EQ(Memo()->geometry(), QRect(168, 32, 545, 369));
+    auto* area = Find<QScrollArea>(&program->Form1, "ClientScrollArea");
+    EXPECT_TRUE(area->horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+}
+
+TEST_F(MainWindowTest, ALargerWindowFontScalesTheLayout) {
+    QFont big = WindowFont();
+    big.setPointSize(16);
+    TForm1::Options options;
+    options.window_font = big;
+    Start(options);
+    const double factor = QFontMetrics(big).height() / 13.0;
+    ASSERT_GT(factor, 1.5);
+    EXPECT_EQ(Memo()->geometry(), QRect(qRound(168 * factor), qRound(32 * factor), qRound(545 * factor),
+                                        qRound(369 * factor)));
+    EXPECT_EQ(List()->sizeHintForRow(0), qRound(13 * factor));
+    EXPECT_EQ(program->Form1.frameGeometry().size(), QSize(725, 459)); // the outer size stays
+    auto* area = Find<QScrollArea>(&program->Form1, "ClientScrollArea");
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible()); // grown past the client area
+    const QFont label = Find<QLabel>(&program->Form1, "Label1")->font();
+    EXPECT_NEAR(label.pointSizeF(), 22 * factor, 0.01);
+}
+
+TEST_F(MainWindowTest, MenuHasItsItemsAndAccessKeys) {
+    Start();
+    QStringList texts;
+    for (QAction* action : program->Form1.menuBar()->actions()) {
+        texts << action->text();
+    }
+    EXPECT_EQ(texts, (QStringList{"&File", "&About"}));
+    texts.clear();
+    for (QAction* action : program->Form1.menuBar()->actions()[0]->menu()->actions()) {
+        texts << (action->isSeparator() ? "-" : action->text());
+        EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    EXPECT_EQ(texts, (QStringList{"&Add Cheat", "&Print to File", "P&rint Cheat", "-", "&Exit"}));
+}
+
+TEST_F(MainWindowTest, ExitEndsTheProgram) {
+    Start();
+    Find<QAction>(&program->Form1, "Exit1")->trigger();
+    EXPECT_FALSE(program->Form1.isVisible());
+    // Closing it ends the message loop; the hidden dialogs do not keep the program alive.
+    EXPECT_TRUE(program->Form1.testAttribute(Qt::WA_QuitOnClose));
+    EXPECT_FALSE(program->Form2.isVisible());
+    EXPECT_FALSE(program->Form3.isVisible());
+}
+
+} // namespace
+} // namespace vantorel

@@ -1,0 +1,15 @@
+// Runs GoogleTest inside a QApplication on the platform CTest chose (offscreen by default).
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include "program.h"
+
+int main(int argc, char* argv[]) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication application(argc, argv);
+    vantorel::InitialiseApplication();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,57 @@
+// What the window tests share: error boxes answered and recorded, and the windows' controls.
+#pragma once
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include "dialogs.h"
+
+namespace vantorel::testing {
+
+// Answers every dialog that has no prepared answer: a message box is recorded and its OK
+// button clicked, any other dialog is cancelled. Restores the seam when it goes.
+class ErrorBoxes {
+public:
+    struct Shown {
+        QString caption;
+        QString text;
+        QMessageBox::Icon icon;
+        int buttons;
+    };
+
+    ErrorBoxes() {
+        dialogs::SetDefaultAnswer([this](QDialog& dialog) {
+            if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+                shown.push_back({box->windowTitle(), box->text(), box->icon(), int(box->buttons().size())});
+                box->button(QMessageBox::Ok)->click();
+            } else {
+                dialog.reject();
+            }
+        });
+    }
+    ~ErrorBoxes() { dialogs::ClearAnswers(); }
+
+    QStringList Texts() const {
+        QStringList texts;
+        for (const Shown& box : shown) {
+            texts << box.text;
+        }
+        return texts;
+    }
+
+    std::vector<Shown> shown;
+};
+
+template <typename T>
+T* Find(QObject* window, const char* name) {
+    T* child = window->findChild<T*>(QString::fromLatin1(name));
+    if (child == nullptr) {
+        throw std::runtime_error(std::string("no control named ") + name);
+    }
+    return child;
+}
+
+} // namespace vantorel::testing
