@@ -1,0 +1,99 @@
+// The small rules the windows are built on, each against a table.
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "application.h"
+#include "display_text.h"
+#include "errors.h"
+#include "game_list_model.h"
+#include "logo.h"
+#include "menu_access_keys.h"
+
+namespace vantorel {
+namespace {
+
+TEST(ApplicationTitle, ComesFromTheExecutablesFileName) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Vantorel", "Vantorel"}, {"vantorel", "vantorel"}, {"CheatBox.old", "Cheatbox"},
+        {"AbcDef.old.exe", "Abcdef"}, {"cheats", "cheats"}, {"ui_tests", "ui_tests"}, {".hidden", ""},
+    };
+    for (const auto& [file_name, title] : cases) {
+        EXPECT_EQ(TitleFromFileName(file_name), title) << file_name;
+    }
+    EXPECT_EQ(ApplicationTitle(), "ui_tests"); // this test program's own name
+}
+
+TEST(ErrorBox, AddsAFullStopAfterCharactersPastIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Cannot open file pclist.txt", "Cannot open file pclist.txt."},
+        {"Disk 2", "Disk 2."},
+        {"Done.", "Done."},
+        {"Oops!", "Oops!"},
+        {"(see above)", "(see above)"},
+        {"a,", "a,"},
+        {"slash/", "slash/."}, // "/" comes after "."
+        {"", ""},
+    };
+    for (const auto& [message, text] : cases) {
+        EXPECT_EQ(ErrorBoxText(message), text) << message;
+    }
+}
+
+TEST(ErrorBox, ReadsLibraryMessagesAsWindows1252) {
+    EXPECT_EQ(MessageOf(CannotOpenFile("Cheats\\PC\\L\xE9gende.vrl")),
+              QString::fromUtf8("Cannot open file Cheats\\PC\\L\u00e9gende.vrl"));
+    EXPECT_EQ(MessageOf(CannotCreateFile("/home/me/r\xC3\xA9sum\xC3\xA9.cht", CheatError::Encoding::Utf8)),
+              QString::fromUtf8("Cannot create file /home/me/r\u00e9sum\u00e9.cht"));
+    EXPECT_EQ(MessageOf(std::runtime_error("plain")), "plain");
+}
+
+TEST(MenuAccessKeys, EachItemTakesItsFirstFreeLetterOrDigit) {
+    const std::pair<QStringList, QStringList> cases[] = {
+        {{"File", "About"}, {"&File", "&About"}},
+        {{"Add Cheat", "Print to File", "Print Cheat", "-", "Exit"},
+         {"&Add Cheat", "&Print to File", "P&rint Cheat", "-", "&Exit"}},
+        {{"a", "A", "Ab"}, {"&a", "A", "A&b"}},
+        {{"1st", "!x", "..."}, {"&1st", "!&x", "..."}},
+        {{"R&D", "Run"}, {"&R&&D", "R&un"}},
+        {{"\u00e9t\u00e9", "\u00c9"}, {"\u00e9&t\u00e9", "\u00c9"}},
+    };
+    for (const auto& [captions, marked] : cases) {
+        EXPECT_EQ(WithAccessKeys(captions), marked) << captions.join('|').toStdString();
+    }
+}
+
+TEST(DisplayText, MapsBreaksAndBytesBothWays) {
+    EXPECT_EQ(ToDisplayText("a\r\nb\r\n\r\n"), "a\nb\n\n");
+    EXPECT_EQ(ToDisplayText(std::string_view("a\0b", 3)), "a");
+    EXPECT_EQ(ToDisplayText("\xA0\x80\xE9\t\x0C"), QString::fromUtf8("\u00a0\u20ac\u00e9\t\f"));
+    EXPECT_EQ(FromDisplayText(QString::fromUtf8("a\nb\u2029c\u2028d\u00a0")), "a\r\nb\r\nc\r\nd\xA0");
+    EXPECT_EQ(ToCp1252Bytes(QString::fromUtf8("Caf\u00e9\n")), "Caf\xE9\n");
+    try {
+        FromDisplayText(QString::fromUtf8("ok \U0001F600"));
+        ADD_FAILURE() << "an emoji was encoded";
+    } catch (const UnencodableCharacter& e) {
+        EXPECT_STREQ(e.what(), "Character \"\U0001F600\" cannot be stored in a cheat file");
+    }
+}
+
+TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
+    std::vector<std::string> names = {"zeta", "", "Alpha", "\xE9t\xE9", "beta", "Beta", "ete", "alpha", "", "10"};
+    SortForDisplay(names);
+    const std::vector<std::string> expected = {"", "", "10", "Alpha", "alpha", "beta", "Beta",
+                                               "ete", "\xE9t\xE9", "zeta"};
+    EXPECT_EQ(names, expected);
+}
+
+TEST(Logo, DecodesTheBuiltInJpegAndRefusesBrokenBytes) {
+    const QImage logo = DecodeLogo();
+    EXPECT_EQ(logo.size(), QSize(500, 300));
+    EXPECT_EQ(logo.pixelColor(450, 290), QColor(Qt::black)); // the right part shows black only
+    QFile file(":/vantorel/logo.jpg");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_THROW(DecodeJpeg(bytes.left(200)), CheatError);
+    EXPECT_THROW(DecodeJpeg("not a jpeg"), CheatError);
+}
+
+} // namespace
+} // namespace vantorel
