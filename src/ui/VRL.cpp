@@ -90,7 +90,11 @@ void TForm1::SetDialogs(TForm3* add_cheats, TForm2* about) {
 void TForm1::BuildMenu() {
     MainMenu = menuBar();
     MainMenu->setObjectName(QStringLiteral("MainMenu"));
-    MainMenu->setPalette(QApplication::palette()); // the bar keeps the desktop's colours
+    // The bar keeps the desktop's colours rather than the window's black: every role is
+    // marked as set, or the bar would inherit the window's palette again.
+    QPalette desktop = QApplication::palette();
+    desktop.setResolveMask(~QPalette::ResolveMask{0});
+    MainMenu->setPalette(desktop);
     MainMenu->setAutoFillBackground(true);
     MainMenu->setFont(QApplication::font());
 

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Drives the real program in a real X server with real keystrokes: adds a cheat through the
+# Add Cheats dialog, checks the bytes on disk, and ends the program through File > Exit.
+#
+#   x11_smoke_test.sh PROGRAM SAMPLE_COLLECTION [SCREENSHOT.png]
+set -euo pipefail
+program=$1
+sample=$2
+screenshot=${3:-}
+
+for tool in Xvfb openbox xdotool; do
+    command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${pids[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+# Waits up to ~10 s for a command to succeed.
+wait_for() {
+    for _ in $(seq 100); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# A display number nobody uses: Xvfb picks one and writes it to the given descriptor.
+exec {display_fd}<> <(:)
+Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+read -r -t 10 display_number <&"$display_fd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$display_number"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+pids+=($!)
+wait_for xdotool search --class openbox || sleep 0.5
+
+cp -R "$sample" "$work/collection"
+cd "$work/collection"
+unset QT_QPA_PLATFORM
+"$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+pids+=("$program_pid")
+
+find_window() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+wait_for find_window "Vantorel - Lanterfold Edition" || fail "the main window did not open"
+main=$(find_window "Vantorel - Lanterfold Edition")
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+sleep 0.3
+
+xdotool key --delay 150 alt+f a
+wait_for find_window "Add Cheats" || fail "File > Add Cheat did not open the dialog"
+sleep 0.3
+# Focus starts in the name box; Tab passes the selected radio button to the body.
+xdotool type --delay 30 "Smoke Test"
+xdotool key --delay 100 Tab Tab
+xdotool type --delay 30 "Infinite smoke"
+xdotool key --delay 100 Return
+xdotool type --delay 30 "Press Up twice"
+xdotool key --delay 100 Tab space
+expected=$'Smoke Test\r\n\r\n\r\n\r\n\r\nInfinite smoke\r\nPress Up twice\r\n'
+wait_for test -f "Cheats/PC/Smoke Test.vrl" || fail "Add Cheat wrote no cheat file: $(cat "$work/program.log")"
+sleep 0.3
+[[ $(cat "Cheats/PC/Smoke Test.vrl"; printf x) == "${expected}x" ]] || fail "cheat file bytes: $(od -c "Cheats/PC/Smoke Test.vrl")"
+[[ $(tail -c 12 pclist.txt | od -An -c | tr -d ' \n') == 'SmokeTest\r\n' ]] || fail "the list does not end with the new name"
+
+# Close (the next tab stop after Add Cheat), then File > Exit.
+xdotool key --delay 100 Tab space
+wait_for bash -c "[[ -z \$(xdotool search --onlyvisible --name '^Add Cheats\$') ]]" || fail "Close left the dialog open"
+
+if [[ -n $screenshot ]]; then
+    xdotool windowactivate --sync "$main" 2>/dev/null || true
+    xdotool mousemove --window "$main" 60 60 click 1
+    sleep 0.5
+    import -frame -window "$main" "$screenshot"
+fi
+
+xdotool windowactivate --sync "$main" 2>/dev/null || true
+xdotool key --delay 150 alt+f e
+wait_for bash -c "! kill -0 $program_pid" || fail "File > Exit did not end the program"
+echo "PASS: added a cheat through the dialog and left through File > Exit"
