@@ -1,7 +1,9 @@
-// The cheat library: machine types, the line text model, game lists and cheat files.
+// The cheat library: machine types, the line text model, game lists, cheat files, export
+// and the page layout of printing.
 // Standard C++ and POSIX only; every failure is an exception derived from CheatError.
 #pragma once
 
+#include "cheat_export.h"
 #include "cheat_file.h"
 #include "collection_files.h"
 #include "cp1252.h"
@@ -9,3 +11,4 @@
 #include "game_list.h"
 #include "line_text.h"
 #include "machine_type.h"
+#include "print_layout.h"
