@@ -82,6 +82,12 @@ TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
     const std::vector<std::string> expected = {"", "", "10", "Alpha", "alpha", "beta", "Beta",
                                                "ete", "\xE9t\xE9", "zeta"};
     EXPECT_EQ(names, expected);
+
+    std::vector<std::string> more = {"Zorro", "\xC6gis", "Aegis", "_under", " space", "9 Lives", "\x8Cuvre", "Oeuvre"};
+    SortForDisplay(more);
+    const std::vector<std::string> expected_more = {" space", "_under", "9 Lives", "Aegis", "\xC6gis",
+                                                    "Oeuvre", "\x8Cuvre", "Zorro"};
+    EXPECT_EQ(more, expected_more); // blanks and punctuation, digits, letters; Æ as AE, Œ as OE
 }
 
 TEST(Logo, DecodesTheBuiltInJpegAndRefusesBrokenBytes) {
