@@ -1,0 +1,149 @@
+// vantorel-check on a collection of 100,000 games per type, beside `find FOLDER -type f | wc -l`
+// on the same folder: the least any tool that looks at every file must do (one readdir pass,
+// no stat). Each case runs whole processes or whole checks; the page cache is warm.
+//
+//   build/bench/check [FOLDER] [--benchmark_...]
+//
+// FOLDER defaults to /tmp/vantorel-check-100k, made by bench/make-check-collection.py when it
+// does not exist yet. Prints the median of each case and its ratio to the find floor.
+#include "checker.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string g_folder = "/tmp/vantorel-check-100k";
+
+std::map<std::string, std::vector<double>>& Samples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) {
+        return 0;
+    }
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Runs a program with its output thrown away; its exit status.
+int Run(std::vector<std::string> args) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    if (::posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+        posix_spawn_file_actions_destroy(&actions);
+        return -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+template <typename Work> void Timed(benchmark::State& state, const char* name, Work work) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        work();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        Samples()[name].push_back(seconds);
+    }
+}
+
+void BM_FindFloor(benchmark::State& state) {
+    Timed(state, "find", [] {
+        if (Run({"/bin/sh", "-c", "find \"$1\" -type f | wc -l", "sh", g_folder}) != 0) {
+            std::abort();
+        }
+    });
+}
+
+void BM_Program(benchmark::State& state) {
+    Timed(state, "program", [] {
+        if (Run({VANTOREL_CHECK_PROGRAM, g_folder}) != 0) {
+            std::abort(); // the generated collection is clean
+        }
+    });
+}
+
+void BM_CheckInTurn(benchmark::State& state) {
+    Timed(state, "check_1", [] {
+        const auto report = vantorel::check::CheckCollection({.threads = 1});
+        benchmark::DoNotOptimize(report.types.data());
+    });
+}
+
+void BM_CheckOnThreads(benchmark::State& state) {
+    Timed(state, "check_6", [] {
+        const auto report = vantorel::check::CheckCollection({.threads = 6});
+        benchmark::DoNotOptimize(report.types.data());
+    });
+}
+
+BENCHMARK(BM_FindFloor)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Program)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckInTurn)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckOnThreads)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    benchmark::Initialize(&argc, argv);
+    if (argc > 2) {
+        std::fprintf(stderr, "usage: %s [FOLDER] [--benchmark_...]\n", argv[0]);
+        return 2;
+    }
+    if (argc == 2) {
+        g_folder = argv[1];
+    }
+    struct stat st {};
+    if (::stat(g_folder.c_str(), &st) != 0) {
+        std::printf("making %s (100,000 games per type, about a minute)\n", g_folder.c_str());
+        if (Run({"python3", VANTOREL_COLLECTION_SCRIPT, g_folder}) != 0) {
+            std::fprintf(stderr, "could not make %s\n", g_folder.c_str());
+            return 2;
+        }
+    }
+    if (::chdir(g_folder.c_str()) != 0) {
+        std::perror(g_folder.c_str());
+        return 2;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double floor = Median(Samples()["find"]) * 1e3;
+    std::printf("\nmedians (ms) on %s, ratio to `find FOLDER -type f | wc -l`:\n", g_folder.c_str());
+    for (const char* name : {"find", "program", "check_1", "check_6"}) {
+        const double ms = Median(Samples()[name]) * 1e3;
+        std::printf("  %-8s %8.1f   ratio %.2f\n", name, ms, floor > 0 ? ms / floor : 0);
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak resident memory of the in-process checks: %.0f MiB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}

@@ -1,0 +1,725 @@
+#include "checker.h"
+
+#include "cheat_file.h"
+#include "collection_files.h"
+#include "cp1252.h"
+#include "display.h"
+#include "errors.h"
+#include "file_io.h"
+#include "folder_scan.h"
+#include "line_text.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <numeric>
+#include <thread>
+
+namespace vantorel::check {
+
+namespace {
+
+constexpr std::string_view kCheatsFolder = "Cheats";
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The Windows-1252 form of a name on disk (only for names whose DiskEntry says it has one).
+std::string Cp1252Of(std::string_view name) {
+    if (IsAscii(name)) {
+        return std::string(name);
+    }
+    return TryUtf8ToCp1252(name).value_or(std::string());
+}
+
+bool KeepInCollectionFolder(const ScannedName& entry) {
+    if (!entry.cp1252) {
+        return false;
+    }
+    if (entry.folded == FoldName(kCheatsFolder)) {
+        return true;
+    }
+    return std::any_of(kMachineTypes.begin(), kMachineTypes.end(),
+                       [&](TMachineType type) { return entry.folded == FoldName(NamesOf(type).main_list); });
+}
+
+bool KeepInCheatsFolder(const ScannedName& entry) {
+    return entry.cp1252 && std::any_of(kMachineTypes.begin(), kMachineTypes.end(), [&](TMachineType type) {
+               return entry.folded == FoldName(Caption(type));
+           });
+}
+
+bool KeepInTypeFolder(const ScannedName& entry) {
+    if (entry.kind == EntryKind::Folder) {
+        return true;
+    }
+    // A name that is not Windows-1252 text still tells a cheat file by its last four bytes.
+    const std::string_view name = entry.cp1252 ? entry.folded : entry.name;
+    return name.size() >= 4 && FoldName(name.substr(name.size() - 4)) == ".vrl";
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+    return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
+}
+
+std::string JoinShown(const std::vector<std::string>& paths) {
+    std::string out;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ShowPath(paths[i]);
+    }
+    return out;
+}
+
+std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+std::string LinesText(const std::vector<std::size_t>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    }
+    return out;
+}
+
+// Why the safe-name rule refuses a name: the first level it refuses, described. The decision is
+// the library's (IsSafeCollectionPath on that one level); only the wording is made here.
+std::string UnsafeReason(std::string_view cheat_path) {
+    for (const std::string_view level : PathLevels(cheat_path)) {
+        if (IsSafeCollectionPath(level)) {
+            continue;
+        }
+        if (level.empty() || level == "." || level == "..") {
+            return "it leaves the cheat folder";
+        }
+        for (const char c : level) {
+            if (static_cast<unsigned char>(c) < 32 ||
+                std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
+                return "it holds " +
+                       (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
+                                                           : "the character " + std::string(1, c)) +
+                       ", which Windows cannot store";
+            }
+        }
+        if (level.ends_with('.') || level.ends_with(' ')) {
+            return "a level ends in a " + std::string(level.ends_with('.') ? "dot" : "space") +
+                   ", which Windows cannot store";
+        }
+        return ShowName(level.substr(0, level.find('.'))) + " is a reserved device name on Windows";
+    }
+    return "it is refused";
+}
+
+// The breaks of a list as SplitLines reads them: CR LF, a lone CR, a lone LF.
+struct BreakCounts {
+    std::size_t crlf = 0, lf = 0, cr = 0;
+};
+
+BreakCounts CountBreaks(std::string_view text) {
+    BreakCounts counts;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++counts.crlf;
+                ++i;
+            } else {
+                ++counts.cr;
+            }
+        } else if (text[i] == '\n') {
+            ++counts.lf;
+        }
+    }
+    return counts;
+}
+
+// The lines after the one that holds the list's first NUL: the names the windows never show.
+std::vector<std::string> HiddenNames(std::string_view list, std::size_t nul) {
+    std::size_t next = list.find_first_of("\r\n", nul);
+    if (next == std::string_view::npos) {
+        return {};
+    }
+    next += (list[next] == '\r' && next + 1 < list.size() && list[next + 1] == '\n') ? 2 : 1;
+    const std::string rest = NormalizeLineBreaks(list.substr(next)); // keeps further NULs as they are
+    std::vector<std::string> names;
+    for (std::size_t start = 0; start < rest.size();) {
+        const std::size_t end = rest.find("\r\n", start);
+        names.push_back(rest.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        start = end == std::string::npos ? rest.size() : end + 2;
+    }
+    return names;
+}
+
+Finding Make(FindingKind kind, std::string message) {
+    Finding finding;
+    finding.kind = kind;
+    finding.message = std::move(message);
+    return finding;
+}
+
+// Two or more entries of one folder that differ only in case.
+Finding CaseClashOf(const Listing& listing, const std::vector<std::uint32_t>& members, std::string_view what,
+                    std::string_view consequence) {
+    Finding finding = Make(FindingKind::CaseClash, "");
+    std::vector<std::string> reached;
+    for (const std::uint32_t i : members) {
+        finding.paths.push_back(listing.PathOf(listing.entries[i]));
+        if (listing.entries[i].reached) {
+            reached.push_back(finding.paths.back());
+        }
+    }
+    finding.message = std::string(what) + " " + JoinShown(finding.paths) +
+                      " differ only in case: where case is ignored only one of them can exist";
+    if (!consequence.empty()) {
+        finding.message += "; " + std::string(consequence);
+    } else if (!reached.empty()) {
+        finding.message += "; the list reaches " + JoinShown(reached);
+    } else {
+        finding.message += "; the list reaches none of them";
+    }
+    return finding;
+}
+
+class TypeChecker {
+public:
+    TypeChecker(TMachineType type, const Listing& collection, const Listing& cheats)
+        : type_(type), names_(NamesOf(type)), collection_(collection), cheats_(cheats) {}
+
+    TypeReport Run() {
+        report_.type = type_;
+        CheckNames();
+        report_.list_bytes = ReadWholeFile(report_.list_path, {names_.main_list});
+        tree_.emplace(report_.cheat_folder, KeepInTypeFolder);
+        prefix_levels_ = PathLevels(CheatFolderPrefix(type_)).size() - 1;
+
+        CheckListText();
+        CheckEntries();
+        CheckDisk();
+        std::stable_sort(list_findings_.begin(), list_findings_.end(),
+                         [](const Finding& a, const Finding& b) {
+                             const std::size_t la = a.lines.empty() ? 0 : a.lines.front();
+                             const std::size_t lb = b.lines.empty() ? 0 : b.lines.front();
+                             return la != lb ? la < lb : a.kind < b.kind;
+                         });
+        std::stable_sort(disk_findings_.begin(), disk_findings_.end(),
+                         [](const Finding& a, const Finding& b) {
+                             return a.paths.front() != b.paths.front() ? a.paths.front() < b.paths.front()
+                                                                       : a.kind < b.kind;
+                         });
+        for (auto* group : {&list_findings_, &disk_findings_}) {
+            std::move(group->begin(), group->end(), std::back_inserter(report_.findings));
+        }
+        return std::move(report_);
+    }
+
+private:
+    // The list file and the type's folder, each found by the library's rule among the names that
+    // differ only in case.
+    void CheckNames() {
+        const auto main = collection_.Find(names_.main_list);
+        const auto add_read = collection_.Find(names_.add_read_list);
+        const auto add_write = collection_.Find(names_.add_write_list);
+        report_.list_path = collection_.PathOf(collection_.entries[*main]);
+        report_.list_is_relistable = main == add_read && main == add_write;
+        if (collection_.Clashes(*main)) {
+            const auto shown = [&](std::optional<std::uint32_t> index) {
+                return ShowPath(collection_.Name(collection_.entries[*index]));
+            };
+            std::string consequence = "the main window reads " + shown(main) + ", Add Cheats reads " +
+                                      shown(add_read) + " and writes " + shown(add_write);
+            structure_findings_.push_back(
+                CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
+        }
+
+        const auto folder = cheats_.Find(Caption(type_));
+        report_.cheat_folder = cheats_.PathOf(cheats_.entries[*folder]);
+        if (cheats_.Clashes(*folder)) {
+            structure_findings_.push_back(CaseClashOf(cheats_, cheats_.SameFold(*folder), "folders",
+                                                      "only " + ShowPath(report_.cheat_folder) + " is read"));
+        }
+    }
+
+    void CheckListText() {
+        const std::string& bytes = report_.list_bytes;
+        const BreakCounts breaks = CountBreaks(bytes);
+        const int kinds = (breaks.crlf > 0) + (breaks.lf > 0) + (breaks.cr > 0);
+        if (kinds > 1) {
+            std::string counts;
+            const auto add = [&](std::size_t n, std::string_view what) {
+                if (n > 0) {
+                    counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(what);
+                }
+            };
+            add(breaks.crlf, "CR LF");
+            add(breaks.lf, "lone LF");
+            add(breaks.cr, "lone CR");
+            list_findings_.push_back(Make(FindingKind::MixedBreaks,
+                                          ShowPath(report_.list_path) + " mixes line breaks: " + counts));
+        }
+
+        entries_ = SplitLines(bytes);
+        report_.listed = entries_.size();
+        nul_ = bytes.find('\0');
+        if (nul_ != std::string::npos) {
+            report_.list_is_relistable = false;
+            const std::size_t line = CountLines(std::string_view(bytes).substr(0, nul_)) + 1;
+            hidden_ = HiddenNames(bytes, nul_);
+            std::size_t with_files = 0;
+            for (const std::string& name : hidden_) {
+                if (!name.empty()) {
+                    if (DiskEntry* file = Reach(name)) {
+                        file->reached_hidden = true;
+                        ++with_files;
+                    }
+                }
+            }
+            Finding finding = Make(FindingKind::ListNul,
+                                   "line " + std::to_string(line) +
+                                       " holds a NUL character: the windows show nothing after it, so it "
+                                       "hides the rest of that line and " +
+                                       Plural(hidden_.size(), "later line", "later lines") + " (" +
+                                       std::to_string(with_files) + " with a cheat file), and adding a " +
+                                       "cheat to this list fails");
+            finding.lines.push_back(line);
+            list_findings_.push_back(std::move(finding));
+        }
+    }
+
+    static std::size_t CountLines(std::string_view text) {
+        const BreakCounts b = CountBreaks(text);
+        return b.crlf + b.lf + b.cr;
+    }
+
+    // The cheat file a list name reaches, or nothing.
+    DiskEntry* Reach(const std::string& name) {
+        const std::string path = CheatFileName(type_, name);
+        const auto hit = tree_->Resolve(PathLevels(path), prefix_levels_);
+        if (!hit) {
+            return nullptr;
+        }
+        DiskEntry& entry = tree_->entry(*hit);
+        return entry.kind == EntryKind::File ? &entry : nullptr;
+    }
+
+    std::string ExpectedPath(const std::string& name) const {
+        const std::string path = CheatFileName(type_, name);
+        const auto levels = PathLevels(path);
+        std::string native = report_.cheat_folder;
+        for (std::size_t i = prefix_levels_; i < levels.size(); ++i) {
+            native = Join(native, Cp1252ToUtf8(levels[i]));
+        }
+        return native;
+    }
+
+    void CheckEntries() {
+        std::vector<std::uint32_t> named; // indices of non-empty entries
+        named.reserve(entries_.size());
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].empty()) {
+                Finding finding =
+                    Make(FindingKind::EmptyEntry, "line " + std::to_string(i + 1) + " is empty");
+                finding.lines.push_back(i + 1);
+                finding.names.emplace_back();
+                list_findings_.push_back(std::move(finding));
+            } else {
+                named.push_back(i);
+            }
+        }
+
+        // Names that share one cheat file: equal once folded, with "/" taken as "\".
+        std::string arena;
+        std::vector<std::size_t> at(entries_.size() + 1, 0);
+        std::string folded;
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            FoldNameInto(entries_[i], folded);
+            std::replace(folded.begin(), folded.end(), '/', '\\');
+            arena += folded;
+            at[i + 1] = arena.size();
+        }
+        std::vector<std::string_view> keys(entries_.size());
+        std::vector<bool> use(entries_.size());
+        for (std::uint32_t i = 0; i < entries_.size(); ++i) {
+            keys[i] = std::string_view(arena).substr(at[i], at[i + 1] - at[i]);
+            use[i] = !entries_[i].empty();
+        }
+        KeyGroups groups;
+        groups.Build(std::move(keys), use);
+        std::vector<bool> first_of_name(entries_.size(), true);
+        for (const std::uint32_t i : named) {
+            if (groups.HeadOf(i) == i && groups.Next(i) != KeyGroups::kNone) {
+                std::vector<std::uint32_t> group;
+                for (std::uint32_t k = i; k != KeyGroups::kNone; k = groups.Next(k)) {
+                    group.push_back(k);
+                }
+                ReportSharedFile(group, first_of_name);
+            }
+        }
+
+        for (const std::uint32_t i : named) {
+            if (!first_of_name[i]) {
+                continue; // the same name once more: reported as a duplicate, checked once
+            }
+            const std::string& name = entries_[i];
+            const std::string path = CheatFileName(type_, name);
+            const auto hit = tree_->Resolve(PathLevels(path), prefix_levels_);
+            DiskEntry* entry = hit ? &tree_->entry(*hit) : nullptr;
+            if (entry != nullptr && entry->kind == EntryKind::File) {
+                entry->reached = true;
+            }
+            const bool safe = IsSafeCollectionPath(path);
+            if (safe && entry != nullptr && entry->kind == EntryKind::File) {
+                continue; // the usual case: nothing to report
+            }
+            const std::string line = "line " + std::to_string(i + 1) + " " + Quoted(name);
+            Finding finding = Make(FindingKind::Missing, "");
+            finding.lines.push_back(i + 1);
+            finding.names.push_back(name);
+            if (!safe) {
+                finding.kind = FindingKind::UnsafeName;
+                finding.message = line + ": the safe-name rule refuses this name (" + UnsafeReason(path) +
+                                  "), so the windows cannot read its cheat";
+                if (entry != nullptr && entry->kind == EntryKind::File) {
+                    finding.paths.push_back(tree_->listing(*hit).PathOf(*entry));
+                    finding.message += " " + ShowPath(finding.paths.back());
+                }
+            } else if (entry == nullptr) {
+                finding.paths.push_back(ExpectedPath(name));
+                finding.message = line + ": no cheat file " + ShowPath(finding.paths.back());
+            } else {
+                finding.paths.push_back(tree_->listing(*hit).PathOf(*entry));
+                finding.message = line + ": its cheat file " + ShowPath(finding.paths.back()) + " is " +
+                                  (entry->kind == EntryKind::Folder ? "a folder" : "not a readable file");
+            }
+            list_findings_.push_back(std::move(finding));
+        }
+    }
+
+    // A group of entries in line order that name one cheat file.
+    void ReportSharedFile(const std::vector<std::uint32_t>& group, std::vector<bool>& first_of_name) {
+        const bool identical = std::all_of(group.begin(), group.end(), [&](std::uint32_t i) {
+            return entries_[i] == entries_[group.front()];
+        });
+        Finding finding = Make(identical ? FindingKind::Duplicate : FindingKind::CaseDuplicate, "");
+        for (const std::uint32_t i : group) {
+            finding.lines.push_back(i + 1);
+            finding.names.push_back(entries_[i]);
+        }
+        for (std::size_t k = 1; k < group.size(); ++k) {
+            for (std::size_t j = 0; j < k; ++j) {
+                if (entries_[group[j]] == entries_[group[k]]) {
+                    first_of_name[group[k]] = false;
+                }
+            }
+        }
+        if (identical) {
+            finding.message = Quoted(entries_[group.front()]) + " is listed " + std::to_string(group.size()) +
+                              " times: lines " + LinesText(finding.lines);
+        } else {
+            const bool only_case = std::all_of(group.begin(), group.end(), [&](std::uint32_t i) {
+                return FoldName(entries_[i]) == FoldName(entries_[group.front()]);
+            });
+            std::string listed;
+            for (const std::uint32_t i : group) {
+                listed += (listed.empty() ? "" : ", ") + Quoted(entries_[i]) + " (line " +
+                          std::to_string(i + 1) + ")";
+            }
+            finding.message =
+                listed + (only_case ? " differ only in case" : " differ only in case or in \\ against /") +
+                ": they share one cheat file";
+        }
+        list_findings_.push_back(std::move(finding));
+    }
+
+    // Every file and folder under the cheat folder: case clashes and cheat files no entry reaches.
+    void CheckDisk() { Walk(0, std::string(), true, false); }
+
+    // `prefix`: the game name of the folder (Windows-1252, levels joined by "\"), valid when
+    // `named`; `in_clash`: the folder, or one above it, differs from another only in case.
+    void Walk(std::size_t index, const std::string& prefix, bool named, bool in_clash) {
+        const Listing& listing = tree_->listings()[index];
+        for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
+            const bool clash = listing.Clashes(i);
+            if (clash && listing.by_fold.HeadOf(i) == i) {
+                disk_findings_.push_back(CaseClashOf(listing, listing.SameFold(i), "names", ""));
+            }
+            const DiskEntry& entry = listing.entries[i];
+            if (entry.kind == EntryKind::Folder) {
+                if (entry.listing >= 0) {
+                    const bool folder_named = named && entry.cp1252;
+                    Walk(static_cast<std::size_t>(entry.listing),
+                         folder_named ? prefix + Cp1252Of(listing.Name(entry)) + "\\" : std::string(),
+                         folder_named, in_clash || clash);
+                }
+                continue;
+            }
+            if (entry.kind != EntryKind::File || !entry.cheat_file_name) {
+                continue;
+            }
+            ++report_.cheat_files;
+            if (entry.reached || entry.reached_hidden) {
+                continue;
+            }
+            const bool file_named = named && entry.cp1252;
+            CheckUnreached(listing, entry, file_named,
+                           file_named ? prefix + Cp1252Of(listing.Name(entry)) : std::string(),
+                           in_clash || clash);
+        }
+    }
+
+    void CheckUnreached(const Listing& listing, const DiskEntry& entry, bool named,
+                        const std::string& file_name, bool in_clash) {
+        Finding finding = Make(FindingKind::Orphan, "");
+        finding.paths.push_back(listing.PathOf(entry));
+        const std::string shown = ShowPath(finding.paths.back());
+        if (!named) {
+            finding.message = shown + ": no list entry can reach it";
+            finding.not_relistable_because = "its name on disk is not Windows-1252 text";
+            disk_findings_.push_back(std::move(finding));
+            return;
+        }
+        const std::string game = file_name.substr(0, file_name.size() - 4);
+        finding.names.push_back(game);
+        const std::string path = CheatFileName(type_, game);
+        if (!IsSafeCollectionPath(path)) {
+            finding.kind = FindingKind::UnsafeName;
+            finding.message = shown + ": the safe-name rule refuses its game name " + Quoted(game) + " (" +
+                              UnsafeReason(path) + "), and no list entry reaches it";
+            disk_findings_.push_back(std::move(finding));
+            return;
+        }
+        finding.message = shown + ": game " + Quoted(game) + " is not listed";
+        if (in_clash) {
+            finding.not_relistable_because = "its name differs from another only in case";
+        } else if (game.empty()) {
+            finding.not_relistable_because = "its game name is empty";
+        } else if (nul_ != std::string::npos) {
+            finding.not_relistable_because = "the list holds a NUL character";
+        } else if (!report_.list_is_relistable) {
+            finding.not_relistable_because = "the list file's name differs from another only in case";
+        } else {
+            finding.relistable = true;
+        }
+        disk_findings_.push_back(std::move(finding));
+    }
+
+public:
+    std::vector<Finding> TakeStructureFindings() { return std::move(structure_findings_); }
+
+private:
+    TMachineType type_;
+    const MachineTypeNames& names_;
+    const Listing& collection_;
+    const Listing& cheats_;
+    TypeReport report_;
+    std::optional<FolderTree> tree_;
+    std::size_t prefix_levels_ = 0;
+    std::vector<std::string> entries_;
+    std::vector<std::string> hidden_;
+    std::size_t nul_ = std::string::npos;
+    std::vector<Finding> structure_findings_;
+    std::vector<Finding> list_findings_;
+    std::vector<Finding> disk_findings_;
+};
+
+// What has `name` in `listing`, or why it is missing.
+std::optional<MissingPart> Require(const Listing& listing, std::string_view name, EntryKind kind,
+                                   std::string what, std::string shown) {
+    const auto found = listing.Find(name);
+    if (!found) {
+        return MissingPart{std::move(what), std::move(shown), ""};
+    }
+    const EntryKind actual = listing.entries[*found].kind;
+    if (actual == kind) {
+        return std::nullopt;
+    }
+    return MissingPart{std::move(what), std::move(shown),
+                       actual == EntryKind::Folder ? "is a folder"
+                       : actual == EntryKind::File ? "is a file"
+                                                   : "is not readable"};
+}
+
+} // namespace
+
+std::string_view KindTag(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::ListNul:
+        return "nul";
+    case FindingKind::MixedBreaks:
+        return "mixed-breaks";
+    case FindingKind::EmptyEntry:
+        return "empty-entry";
+    case FindingKind::UnsafeName:
+        return "unsafe-name";
+    case FindingKind::Missing:
+        return "missing";
+    case FindingKind::Duplicate:
+        return "duplicate";
+    case FindingKind::CaseDuplicate:
+        return "case-duplicate";
+    case FindingKind::CaseClash:
+        return "case-clash";
+    case FindingKind::Orphan:
+        return "orphan";
+    }
+    return "?";
+}
+
+Report CheckCollection(const CheckOptions& options) {
+    Report report;
+    const Listing collection = ScanFolder("", KeepInCollectionFolder);
+    for (const TMachineType type : kMachineTypes) {
+        const std::string_view list = NamesOf(type).main_list;
+        if (auto missing = Require(collection, list, EntryKind::File, "list file", Cp1252ToUtf8(list))) {
+            report.missing.push_back(*missing);
+        }
+    }
+    Listing cheats;
+    if (auto missing =
+            Require(collection, kCheatsFolder, EntryKind::Folder, "folder", std::string(kCheatsFolder))) {
+        report.missing.push_back(*missing);
+    } else {
+        const std::uint32_t index = *collection.Find(kCheatsFolder);
+        cheats = ScanFolder(collection.PathOf(collection.entries[index]), KeepInCheatsFolder);
+        if (collection.Clashes(index)) {
+            report.collection_findings.push_back(CaseClashOf(collection, collection.SameFold(index),
+                                                             "folders",
+                                                             "only " + ShowPath(cheats.path) + " is read"));
+        }
+        for (const TMachineType type : kMachineTypes) {
+            if (auto missing = Require(cheats, Caption(type), EntryKind::Folder, "folder",
+                                       std::string(kCheatsFolder) + "/" + std::string(Caption(type)))) {
+                report.missing.push_back(*missing);
+            }
+        }
+    }
+    if (!report.missing.empty()) {
+        report.collection_findings.clear();
+        return report;
+    }
+    // The six types share nothing but the two listings above, which they only read: each is
+    // checked on a thread of its own (or in turn), and the reports are kept in type order.
+    report.types.resize(kMachineTypes.size());
+    std::vector<std::exception_ptr> failures(kMachineTypes.size());
+    const auto check_type = [&](std::size_t k) {
+        try {
+            TypeChecker checker(kMachineTypes[k], collection, cheats);
+            TypeReport type_report = checker.Run();
+            std::vector<Finding> structure = checker.TakeStructureFindings();
+            type_report.findings.insert(type_report.findings.begin(),
+                                        std::make_move_iterator(structure.begin()),
+                                        std::make_move_iterator(structure.end()));
+            report.types[k] = std::move(type_report);
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    };
+    const std::size_t threads = std::min<std::size_t>(options.threads, kMachineTypes.size());
+    if (threads <= 1) {
+        for (std::size_t k = 0; k < kMachineTypes.size(); ++k) {
+            check_type(k);
+        }
+    } else {
+        std::atomic<std::size_t> next{0};
+        std::vector<std::thread> pool;
+        for (std::size_t t = 0; t < threads; ++t) {
+            pool.emplace_back([&] {
+                for (std::size_t k; (k = next.fetch_add(1)) < kMachineTypes.size();) {
+                    check_type(k);
+                }
+            });
+        }
+        for (std::thread& thread : pool) {
+            thread.join();
+        }
+    }
+    for (const std::exception_ptr& failure : failures) {
+        if (failure) {
+            std::rethrow_exception(failure); // the first type's failure, as a check in turn gives
+        }
+    }
+    return report;
+}
+
+void Relist(Report& report) {
+    for (TypeReport& type_report : report.types) {
+        std::vector<Finding*> orphans;
+        for (Finding& finding : type_report.findings) {
+            if (finding.kind == FindingKind::Orphan && finding.relistable && !finding.mended) {
+                orphans.push_back(&finding);
+            }
+        }
+        if (orphans.empty()) {
+            continue;
+        }
+        const MachineTypeNames& names = NamesOf(type_report.type);
+        try {
+            const std::string current = ReadCollectionFile(names.add_read_list);
+            if (current != type_report.list_bytes) {
+                type_report.relist_error = ShowPath(type_report.list_path) + " changed while it was checked";
+                continue;
+            }
+            std::string text = NormalizeLineBreaks(current);
+            if (text.find('\0') != std::string::npos) {
+                throw ListHoldsNul(names.add_read_list);
+            }
+            for (const Finding* orphan : orphans) {
+                text = AppendLine(text, orphan->names.front());
+            }
+            WriteCollectionFile(names.add_write_list, text);
+        } catch (const CheatError& e) {
+            type_report.relist_error =
+                e.encoding() == CheatError::Encoding::Cp1252 ? ShowName(e.what()) : std::string(e.what());
+            continue;
+        }
+        for (Finding* orphan : orphans) {
+            orphan->mended = true;
+        }
+        for (Finding& finding : type_report.findings) {
+            if (finding.kind == FindingKind::MixedBreaks) {
+                finding.mended = true; // the rewrite made every break CR LF
+            }
+        }
+    }
+}
+
+std::size_t Report::FindingCount() const {
+    return std::accumulate(types.begin(), types.end(), collection_findings.size(),
+                           [](std::size_t n, const TypeReport& t) { return n + t.findings.size(); });
+}
+
+std::size_t Report::MendedCount() const {
+    std::size_t n = 0;
+    for (const TypeReport& t : types) {
+        n += static_cast<std::size_t>(
+            std::count_if(t.findings.begin(), t.findings.end(), [](const Finding& f) { return f.mended; }));
+    }
+    return n;
+}
+
+std::size_t Report::OpenFindingCount() const {
+    return FindingCount() - MendedCount();
+}
+
+bool Report::RelistFailed() const {
+    return std::any_of(types.begin(), types.end(),
+                       [](const TypeReport& t) { return !t.relist_error.empty(); });
+}
+
+int ExitStatus(const Report& report) {
+    if (!report.Checked() || report.RelistFailed()) {
+        return 2;
+    }
+    return report.OpenFindingCount() > 0 ? 1 : 0;
+}
+
+} // namespace vantorel::check
+
+namespace vantorel::check {
+
+unsigned CheckOptions::DefaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, static_cast<unsigned>(kMachineTypes.size()));
+}
+
+} // namespace vantorel::check

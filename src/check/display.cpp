@@ -1,0 +1,96 @@
+#include "display.h"
+
+#include "cp1252.h"
+
+namespace vantorel::check {
+
+namespace {
+
+void AppendHexEscape(std::string& out, unsigned value) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    out += "\\x";
+    out.push_back(kDigits[(value >> 4) & 0xF]);
+    out.push_back(kDigits[value & 0xF]);
+}
+
+} // namespace
+
+std::size_t Utf8SequenceLength(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    char32_t c = 0;
+    char32_t min = 0;
+    if (lead < 0x80) {
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        length = 2, c = lead & 0x1F, min = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, c = lead & 0x0F, min = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, c = lead & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) {
+            return 0;
+        }
+        c = (c << 6) | (byte(k) & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        return 0;
+    }
+    return length;
+}
+
+std::string ShowName(std::string_view cp1252) {
+    std::string out;
+    out.reserve(cp1252.size() + 8);
+    std::size_t run = 0; // start of the printable characters not yet converted
+    for (std::size_t i = 0; i < cp1252.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(cp1252[i]);
+        const char32_t c = DecodeCp1252(byte);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F)) {
+            out += Cp1252ToUtf8(cp1252.substr(run, i - run));
+            AppendHexEscape(out, byte);
+            run = i + 1;
+        }
+    }
+    out += Cp1252ToUtf8(cp1252.substr(run));
+    return out;
+}
+
+std::string Quoted(std::string_view cp1252) {
+    return "\"" + ShowName(cp1252) + "\"";
+}
+
+std::string ShowPath(std::string_view native) {
+    std::string out;
+    out.reserve(native.size() + 8);
+    for (std::size_t i = 0; i < native.size();) {
+        const std::size_t length = Utf8SequenceLength(native.substr(i));
+        const auto byte = static_cast<unsigned char>(native[i]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F ||
+            (length == 2 && byte == 0xC2 && static_cast<unsigned char>(native[i + 1]) <= 0x9F)) {
+            // not UTF-8, or a C0, DEL or C1 control: one escape per byte
+            const std::size_t count = length == 0 ? 1 : length;
+            for (std::size_t k = 0; k < count; ++k) {
+                AppendHexEscape(out, static_cast<unsigned char>(native[i + k]));
+            }
+            i += count;
+        } else {
+            out.append(native.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+} // namespace vantorel::check

@@ -1,0 +1,110 @@
+// vantorel-check: checks a collection's list files against its cheat files.
+#include "checker.h"
+#include "display.h"
+#include "errors.h"
+#include "folder_scan.h"
+#include "report.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* kUsage = "usage: vantorel-check [--relist] [--json] [FOLDER]";
+
+constexpr const char* kHelp =
+    "Checks the Vantorel collection in FOLDER (default: the current folder): every list file\n"
+    "against the cheat files under Cheats/. Prints one line per finding, grouped by machine\n"
+    "type, then a summary. Writes nothing unless --relist is given.\n"
+    "\n"
+    "  --relist  append each orphan cheat file's game name to its type's list file\n"
+    "  --json    print the findings as one JSON document\n"
+    "\n"
+    "Exit status: 0 clean, 1 findings, 2 could not check (or --relist could not write).\n";
+
+void Print(std::FILE* stream, const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+int CannotCheck(bool json, const std::string& folder, const std::string& error) {
+    Print(stderr, "vantorel-check: cannot check " + vantorel::check::ShowPath(folder) + ": " + error + "\n");
+    if (json) {
+        Print(stdout, vantorel::check::FormatJson({}, folder, error));
+    }
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace vantorel::check;
+    bool relist = false;
+    bool json = false;
+    bool options_done = false;
+    std::optional<std::string> folder;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (!options_done && arg == "--") {
+            options_done = true;
+        } else if (!options_done && arg == "--relist") {
+            relist = true;
+        } else if (!options_done && arg == "--json") {
+            json = true;
+        } else if (!options_done && (arg == "--help" || arg == "-h")) {
+            Print(stdout, std::string(kUsage) + "\n" + kHelp);
+            return 0;
+        } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
+            Print(stderr, "vantorel-check: unknown option " + ShowPath(arg) + "\n" + kUsage + "\n");
+            return 2;
+        } else if (folder) {
+            Print(stderr, std::string("vantorel-check: only one FOLDER may be given\n") + kUsage + "\n");
+            return 2;
+        } else {
+            folder = arg;
+        }
+    }
+    const std::string shown_folder = folder.value_or(".");
+    if (folder && ::chdir(folder->c_str()) != 0) {
+        return CannotCheck(json, shown_folder, std::strerror(errno));
+    }
+
+    Report report;
+    try {
+        report = CheckCollection();
+    } catch (const ScanError& e) {
+        return CannotCheck(json, shown_folder, e.what());
+    } catch (const vantorel::CheatError& e) {
+        return CannotCheck(json, shown_folder,
+                           e.encoding() == vantorel::CheatError::Encoding::Cp1252 ? ShowName(e.what())
+                                                                                  : e.what());
+    }
+    if (!report.Checked()) {
+        std::string text =
+            "vantorel-check: cannot check " + ShowPath(shown_folder) + ": it is not a collection\n";
+        for (const MissingPart& part : report.missing) {
+            text += "  " + part.what + " " + ShowPath(part.name) + " " +
+                    (part.note.empty() ? "is missing" : part.note) + "\n";
+        }
+        Print(stderr, text);
+        if (json) {
+            Print(stdout, FormatJson(report, shown_folder));
+        }
+        return 2;
+    }
+    if (relist) {
+        Relist(report);
+    }
+    Print(stdout, json ? FormatJson(report, shown_folder) : FormatText(report));
+    for (const TypeReport& type : report.types) {
+        if (!type.relist_error.empty()) {
+            Print(stderr, "vantorel-check: --relist appended nothing to " + ShowPath(type.list_path) + ": " +
+                              type.relist_error + "\n");
+        }
+    }
+    std::fflush(stdout);
+    return ExitStatus(report);
+}

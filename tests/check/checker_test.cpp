@@ -1,0 +1,470 @@
+// The checker's findings, one fixture collection per kind, the parts that must exist, --relist,
+// and that a check writes nothing.
+#include "cheat_file.h"
+#include "check_helpers.h"
+#include "checker.h"
+#include "game_list.h"
+#include "report.h"
+#include "temp_collection.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vantorel::check {
+namespace {
+
+using testing::AllFindings;
+using testing::KindsOf;
+using testing::MakeFolder;
+using testing::Of;
+using testing::WriteCheat;
+using testing::WriteList;
+using vantorel::testing::ReadFile;
+using vantorel::testing::TempCollection;
+using K = FindingKind;
+using namespace std::string_view_literals;
+
+constexpr auto PC = TMachineType::PC;
+constexpr auto N64 = TMachineType::N64;
+
+Report Check() {
+    return CheckCollection({.threads = 1});
+}
+
+// A collection that holds every kind of finding, for the tests that look at all of them.
+void MakeMessyCollection() {
+    WriteList("pclist.txt", "Ashen\r\nGone\nAshen\r\n\r\nWhat?\r\nashen\r\nB\0C\r\nD\r\n"sv);
+    WriteCheat("Cheats/PC/Ashen.vrl");
+    WriteCheat("Cheats/PC/What?.vrl");
+    WriteCheat("Cheats/PC/D.vrl");
+    WriteCheat("Cheats/PC/B.vrl");
+    WriteCheat("Cheats/PC/Lost.vrl");
+    WriteCheat("Cheats/PC/Twin.vrl");
+    WriteCheat("Cheats/PC/TWIN.vrl");
+    WriteList("N64list.txt", "Moss Kart\r\n");
+    WriteCheat("Cheats/N64/Moss Kart.vrl");
+    WriteCheat("Cheats/N64/Series/Part Two.vrl");
+    WriteCheat("Cheats/N64/L\xC3\xA9gende.vrl");
+}
+
+TEST(Check, AnEmptyCollectionIsClean) {
+    TempCollection collection;
+    const Report report = Check();
+    ASSERT_TRUE(report.Checked());
+    EXPECT_EQ(report.types.size(), 6u);
+    EXPECT_EQ(report.FindingCount(), 0u);
+    EXPECT_EQ(ExitStatus(report), 0);
+}
+
+TEST(Check, ACollectionMadeByTheLibraryIsClean) {
+    TempCollection collection;
+    MakeFolder("Cheats/PC/Series");
+    SaveNewCheat(PC, "Ashen Tower", "body");
+    SaveNewCheat(PC, "L\xE9gende de Brumeval", "accent"); // UTF-8 on disk, Windows-1252 in the list
+    SaveNewCheat(PC, "Series\\Part Two", "sub-folder");
+    SaveNewCheat(N64, "Moss Kart", "");
+    WriteCheat("Cheats/N64/STARWELL.VRL"); // listed in another case: the case-insensitive rule reaches it
+    WriteList("N64list.txt", "Moss Kart\r\nstarwell\r\n");
+    WriteList("psxlist.txt", "Ice Fang\nEmber\n"); // lone LF throughout is a valid list
+    WriteCheat("Cheats/PSX/Ice Fang.vrl");
+    WriteCheat("Cheats/PSX/Ember.vrl");
+    WriteCheat("Cheats/PC/notes.txt"); // not a cheat file: not counted, not an orphan
+
+    const Report report = Check();
+    EXPECT_EQ(report.FindingCount(), 0u) << FormatText(report);
+    EXPECT_EQ(Of(report, PC).listed, 3u);
+    EXPECT_EQ(Of(report, PC).cheat_files, 3u);
+    EXPECT_EQ(Of(report, N64).cheat_files, 2u);
+    EXPECT_EQ(ExitStatus(report), 0);
+}
+
+TEST(Check, ListedGameWithoutCheatFileIsMissing) {
+    TempCollection collection;
+    WriteList("pclist.txt", "Here\r\nGone\r\nSeries\\Gone Too\r\n");
+    WriteCheat("Cheats/PC/Here.vrl");
+    MakeFolder("Cheats/PC/Gone.vrl"); // a folder where the file should be
+
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::Missing, K::Missing}));
+    EXPECT_EQ(pc.findings[0].lines, std::vector<std::size_t>{2});
+    EXPECT_EQ(pc.findings[0].names, std::vector<std::string>{"Gone"});
+    EXPECT_EQ(pc.findings[0].message, "line 2 \"Gone\": its cheat file Cheats/PC/Gone.vrl is a folder");
+    EXPECT_EQ(pc.findings[1].paths, std::vector<std::string>{"Cheats/PC/Series/Gone Too.vrl"});
+    EXPECT_EQ(pc.findings[1].message,
+              "line 3 \"Series\\Gone Too\": no cheat file Cheats/PC/Series/Gone Too.vrl");
+    EXPECT_EQ(ExitStatus(report), 1);
+}
+
+TEST(Check, CheatFileThatNoEntryReachesIsAnOrphanWithItsGameName) {
+    TempCollection collection;
+    WriteList("N64list.txt", "Listed\r\n");
+    WriteCheat("Cheats/N64/Listed.vrl");
+    WriteCheat("Cheats/N64/Lost.VRL");
+    WriteCheat("Cheats/N64/Series/Part Two.vrl");
+    WriteCheat("Cheats/N64/L\xC3\xA9gende.vrl");
+
+    const Report report = Check();
+    const TypeReport& n64 = Of(report, N64);
+    ASSERT_EQ(KindsOf(n64), (std::vector{K::Orphan, K::Orphan, K::Orphan}));
+    // In byte order of their paths; names are Windows-1252, sub-folders joined by "\".
+    EXPECT_EQ(n64.findings[0].names, std::vector<std::string>{"Lost"});
+    EXPECT_EQ(n64.findings[0].paths, std::vector<std::string>{"Cheats/N64/Lost.VRL"});
+    EXPECT_EQ(n64.findings[1].names, std::vector<std::string>{"L\xE9gende"});
+    EXPECT_EQ(n64.findings[1].message,
+              "Cheats/N64/L\xC3\xA9gende.vrl: game \"L\xC3\xA9gende\" is not listed");
+    EXPECT_EQ(n64.findings[2].names, std::vector<std::string>{"Series\\Part Two"});
+    for (const Finding& f : n64.findings) {
+        EXPECT_TRUE(f.relistable) << f.message;
+    }
+}
+
+TEST(Check, OrphansThatRelistCannotMend) {
+    TempCollection collection;
+    WriteCheat("Cheats/GB/\xE3\x83\x9D.vrl"); // U+30DD: no Windows-1252 name can reach it
+    WriteCheat("Cheats/GB/bad\xFF.vrl");      // not UTF-8 at all
+    WriteCheat("Cheats/GB/.vrl");             // the empty game name
+    const Report report = Check();
+    const TypeReport& gb = Of(report, TMachineType::GB);
+    ASSERT_EQ(KindsOf(gb), (std::vector{K::Orphan, K::Orphan, K::Orphan}));
+    EXPECT_EQ(gb.findings[0].not_relistable_because, "its game name is empty");
+    EXPECT_EQ(gb.findings[1].message, "Cheats/GB/bad\\xFF.vrl: no list entry can reach it");
+    EXPECT_EQ(gb.findings[1].not_relistable_because, "its name on disk is not Windows-1252 text");
+    EXPECT_EQ(gb.findings[2].not_relistable_because, "its name on disk is not Windows-1252 text");
+    for (const Finding& f : gb.findings) {
+        EXPECT_FALSE(f.relistable);
+    }
+}
+
+TEST(Check, NameListedMoreThanOnce) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\r\nB\r\nA\r\nA\r\n");
+    WriteCheat("Cheats/PC/A.vrl");
+    WriteCheat("Cheats/PC/B.vrl");
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), std::vector{K::Duplicate});
+    EXPECT_EQ(pc.findings[0].lines, (std::vector<std::size_t>{1, 3, 4}));
+    EXPECT_EQ(pc.findings[0].message, "\"A\" is listed 3 times: lines 1, 3, 4");
+}
+
+TEST(Check, NamesThatDifferOnlyInCaseShareOneCheatFile) {
+    TempCollection collection;
+    WriteList("pclist.txt", "Ice Fang\r\nL\xC9GENDE\r\nICE FANG\r\nl\xE9gende\r\nSub\\X\r\nsub/x\r\n");
+    WriteCheat("Cheats/PC/Ice Fang.vrl");
+    WriteCheat("Cheats/PC/L\xC3\xA9gende.vrl");
+    WriteCheat("Cheats/PC/Sub/X.vrl");
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::CaseDuplicate, K::CaseDuplicate, K::CaseDuplicate}));
+    EXPECT_EQ(pc.findings[0].lines, (std::vector<std::size_t>{1, 3}));
+    EXPECT_EQ(pc.findings[0].message,
+              "\"Ice Fang\" (line 1), \"ICE FANG\" (line 3) differ only in case: they share one cheat file");
+    EXPECT_EQ(pc.findings[1].names, (std::vector<std::string>{"L\xC9GENDE", "l\xE9gende"})); // É folds to é
+    EXPECT_EQ(pc.findings[2].message, "\"Sub\\X\" (line 5), \"sub/x\" (line 6) differ only in case or in \\ "
+                                      "against /: they share one cheat file");
+}
+
+TEST(Check, FilesOrFoldersThatDifferOnlyInCase) {
+    TempCollection collection;
+    WriteList("pclist.txt", "Twin\r\n");
+    WriteCheat("Cheats/PC/Twin.vrl");
+    WriteCheat("Cheats/PC/TWIN.vrl");
+    WriteCheat("Cheats/PC/Pair/A.vrl");
+    WriteCheat("Cheats/PC/pair/B.vrl");
+
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::CaseClash, K::Orphan, K::CaseClash, K::Orphan, K::Orphan}));
+    EXPECT_EQ(pc.findings[0].paths, (std::vector<std::string>{"Cheats/PC/Pair", "Cheats/PC/pair"}));
+    EXPECT_EQ(pc.findings[1].paths, std::vector<std::string>{"Cheats/PC/Pair/A.vrl"});
+    EXPECT_EQ(pc.findings[2].paths, (std::vector<std::string>{"Cheats/PC/TWIN.vrl", "Cheats/PC/Twin.vrl"}));
+    EXPECT_EQ(pc.findings[2].message,
+              "names Cheats/PC/TWIN.vrl and Cheats/PC/Twin.vrl differ only in case: where "
+              "case is ignored only one of them can exist; the list reaches "
+              "Cheats/PC/Twin.vrl");
+    EXPECT_EQ(pc.findings[3].paths, std::vector<std::string>{"Cheats/PC/TWIN.vrl"});
+    EXPECT_EQ(pc.findings[4].paths, std::vector<std::string>{"Cheats/PC/pair/B.vrl"});
+    for (const std::size_t k : {1, 3, 4}) {
+        EXPECT_FALSE(pc.findings[k].relistable);
+        EXPECT_EQ(pc.findings[k].not_relistable_because, "its name differs from another only in case");
+    }
+}
+
+TEST(Check, ListFilesAndCheatFoldersThatDifferOnlyInCase) {
+    TempCollection collection;
+    WriteList("PCLIST.TXT", "Other\r\n");
+    MakeFolder("Cheats/pc");
+    MakeFolder("cheats");
+    WriteCheat("Cheats/PC/Lost.vrl");
+
+    const Report report = Check();
+    ASSERT_EQ(report.collection_findings.size(), 1u);
+    EXPECT_EQ(
+        report.collection_findings[0].message,
+        "folders Cheats and cheats differ only in case: where case is ignored only one of them can exist; "
+        "only Cheats is read");
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::CaseClash, K::CaseClash, K::Orphan}));
+    EXPECT_EQ(
+        pc.findings[0].message,
+        "list files PCLIST.TXT and pclist.txt differ only in case: where case is ignored only one of them "
+        "can exist; the main window reads pclist.txt, Add Cheats reads PCLIST.TXT and writes pclist.txt");
+    EXPECT_EQ(pc.findings[1].paths, (std::vector<std::string>{"Cheats/PC", "Cheats/pc"}));
+    EXPECT_EQ(pc.findings[2].not_relistable_because,
+              "the list file's name differs from another only in case");
+}
+
+TEST(Check, NamesThatTheSafeNameRuleRefuses) {
+    TempCollection collection;
+    const std::pair<std::string_view, std::string_view> listed[] = {
+        {"What?", "it holds the character ?, which Windows cannot store"},
+        {"a:b", "it holds the character :, which Windows cannot store"},
+        {"Tab\there", "it holds a control character, which Windows cannot store"},
+        {"CON", "CON is a reserved device name on Windows"},
+        {"lpt1.old", "lpt1 is a reserved device name on Windows"},
+        {"..\\..\\escape", "it leaves the cheat folder"},
+        {"Sub\\\\Two", "it leaves the cheat folder"},
+        {"Dots.\\X", "a level ends in a dot, which Windows cannot store"},
+        {"Space \\X", "a level ends in a space, which Windows cannot store"},
+    };
+    std::string list;
+    for (const auto& [name, reason] : listed) {
+        list += std::string(name) + "\r\n";
+    }
+    WriteList("DClist.txt", list);
+    WriteCheat("Cheats/DC/What?.vrl"); // reached by its entry: reported once, on the entry
+    WriteCheat("Cheats/DC/AUX.vrl");   // unlisted and refused
+    WriteCheat("Cheats/DC/Trail./X.vrl");
+
+    const Report report = Check();
+    const TypeReport& dc = Of(report, TMachineType::DC);
+    ASSERT_EQ(dc.findings.size(), std::size(listed) + 2) << FormatText(report);
+    for (std::size_t i = 0; i < std::size(listed); ++i) {
+        const Finding& f = dc.findings[i];
+        EXPECT_EQ(f.kind, K::UnsafeName);
+        EXPECT_EQ(f.lines, std::vector<std::size_t>{i + 1});
+        EXPECT_NE(f.message.find("(" + std::string(listed[i].second) + ")"), std::string::npos) << f.message;
+    }
+    EXPECT_EQ(dc.findings[0].paths, std::vector<std::string>{"Cheats/DC/What?.vrl"});
+    EXPECT_EQ(dc.findings[9].kind, K::UnsafeName);
+    EXPECT_EQ(dc.findings[9].message,
+              "Cheats/DC/AUX.vrl: the safe-name rule refuses its game name \"AUX\" (AUX is a "
+              "reserved device name on Windows), and no list entry reaches it");
+    EXPECT_EQ(dc.findings[10].names, std::vector<std::string>{"Trail.\\X"});
+}
+
+TEST(Check, ListHoldingANulHidesTheNamesAfterIt) {
+    TempCollection collection;
+    WriteList("psx2list.txt", "A\r\nB\0junk\r\nHidden\r\nNo File\r\n"sv);
+    WriteCheat("Cheats/PSX2/A.vrl");
+    WriteCheat("Cheats/PSX2/B.vrl");
+    WriteCheat("Cheats/PSX2/Hidden.vrl"); // named only after the NUL: counted there, not an orphan
+    WriteCheat("Cheats/PSX2/Lost.vrl");
+
+    const Report report = Check();
+    const TypeReport& psx2 = Of(report, TMachineType::PSX2);
+    EXPECT_EQ(psx2.listed, 2u);
+    ASSERT_EQ(KindsOf(psx2), (std::vector{K::ListNul, K::Orphan}));
+    EXPECT_EQ(psx2.findings[0].lines, std::vector<std::size_t>{2});
+    EXPECT_EQ(
+        psx2.findings[0].message,
+        "line 2 holds a NUL character: the windows show nothing after it, so it hides the rest of that line "
+        "and 2 later lines (1 with a cheat file), and adding a cheat to this list fails");
+    EXPECT_FALSE(psx2.findings[1].relistable);
+    EXPECT_EQ(psx2.findings[1].not_relistable_because, "the list holds a NUL character");
+}
+
+TEST(Check, ListMixingLineBreaks) {
+    TempCollection collection;
+    WriteList("GBList.txt", "A\r\nB\nC\rD\r\n");
+    for (const char* name : {"A", "B", "C", "D"}) {
+        WriteCheat(std::string("Cheats/GB/") + name + ".vrl");
+    }
+    WriteList("psxlist.txt", "A\nB\n"); // one kind throughout: fine
+    WriteCheat("Cheats/PSX/A.vrl");
+    WriteCheat("Cheats/PSX/B.vrl");
+
+    const Report report = Check();
+    const TypeReport& gb = Of(report, TMachineType::GB);
+    ASSERT_EQ(KindsOf(gb), std::vector{K::MixedBreaks});
+    EXPECT_EQ(gb.findings[0].message, "GBList.txt mixes line breaks: 2 CR LF, 1 lone LF, 1 lone CR");
+    EXPECT_TRUE(Of(report, TMachineType::PSX).findings.empty());
+}
+
+TEST(Check, EmptyListEntries) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\r\n\r\nB\n\rC");
+    for (const char* name : {"A", "B", "C"}) {
+        WriteCheat(std::string("Cheats/PC/") + name + ".vrl");
+    }
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::MixedBreaks, K::EmptyEntry, K::EmptyEntry}));
+    EXPECT_EQ(pc.findings[1].lines, std::vector<std::size_t>{2});
+    EXPECT_EQ(pc.findings[2].lines, std::vector<std::size_t>{4}); // LF CR is two breaks
+    EXPECT_EQ(pc.findings[2].message, "line 4 is empty");
+}
+
+TEST(Check, MissingListFilesAndFoldersAreNamedNotFound) {
+    {
+        TempCollection collection(false);
+        const Report report = Check();
+        EXPECT_FALSE(report.Checked());
+        ASSERT_EQ(report.missing.size(), 7u);
+        EXPECT_EQ(report.missing[0].what, "list file");
+        EXPECT_EQ(report.missing[0].name, "pclist.txt");
+        EXPECT_EQ(report.missing[5].name, "GBList.txt");
+        EXPECT_EQ(report.missing[6].name, "Cheats");
+        EXPECT_TRUE(report.types.empty());
+        EXPECT_EQ(ExitStatus(report), 2);
+    }
+    {
+        TempCollection collection;
+        std::filesystem::remove("GBList.txt");
+        std::filesystem::remove("Cheats/N64");
+        std::filesystem::remove("psxlist.txt");
+        MakeFolder("psxlist.txt");
+        WriteCheat("Cheats/PC/Lost.vrl"); // not reported: nothing is checked
+        const Report report = Check();
+        ASSERT_EQ(report.missing.size(), 3u);
+        EXPECT_EQ(report.missing[0].name, "psxlist.txt");
+        EXPECT_EQ(report.missing[0].note, "is a folder");
+        EXPECT_EQ(report.missing[1].name, "GBList.txt");
+        EXPECT_EQ(report.missing[1].note, "");
+        EXPECT_EQ(report.missing[2].what, "folder");
+        EXPECT_EQ(report.missing[2].name, "Cheats/N64");
+        EXPECT_EQ(report.FindingCount(), 0u);
+        EXPECT_EQ(ExitStatus(report), 2);
+    }
+}
+
+TEST(Check, ListFilesAndFoldersAreFoundInAnyCase) {
+    TempCollection collection(false);
+    for (const TMachineType type : kMachineTypes) {
+        WriteList(NamesOf(type).add_write_list, ""); // n64list.txt, PSX2list.txt, ...
+        MakeFolder("CHEATS/" + std::string(Caption(type)));
+    }
+    std::filesystem::remove("pclist.txt");
+    WriteList("PCLIST.TXT", "A\r\n");
+    std::filesystem::rename("CHEATS/PC", "CHEATS/pc");
+    WriteCheat("CHEATS/pc/a.VRL");
+    const Report report = Check();
+    ASSERT_TRUE(report.Checked());
+    EXPECT_EQ(report.FindingCount(), 0u) << FormatText(report);
+    EXPECT_EQ(Of(report, PC).list_path, "PCLIST.TXT");
+    EXPECT_EQ(Of(report, PC).cheat_folder, "CHEATS/pc");
+}
+
+TEST(Check, WritesNothing) {
+    TempCollection collection;
+    MakeMessyCollection();
+    const auto before = collection.Snapshot();
+    const Report report = Check();
+    EXPECT_GT(report.FindingCount(), 5u);
+    EXPECT_EQ(collection.Snapshot(), before);
+}
+
+TEST(Check, TheSameReportOnThreadsAsInTurn) {
+    TempCollection collection;
+    MakeMessyCollection();
+    EXPECT_EQ(FormatText(CheckCollection({.threads = 6})), FormatText(Check()));
+    EXPECT_EQ(FormatJson(CheckCollection({.threads = 3}), "."), FormatJson(Check(), "."));
+}
+
+TEST(Check, SymbolicLinkLoopsAreScannedOnce) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\r\nLink\\B\r\n");
+    WriteCheat("Cheats/PC/A.vrl");
+    WriteCheat("Cheats/PC/Real/B.vrl");
+    std::filesystem::create_directory_symlink("Real", "Cheats/PC/Link");
+    std::filesystem::create_directory_symlink("..", "Cheats/PC/Real/Up");
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    // Real/B.vrl is reached through the link; the one through Real itself is then the orphan.
+    ASSERT_EQ(KindsOf(pc), std::vector{K::Orphan}) << FormatText(report);
+    EXPECT_EQ(pc.findings[0].paths, std::vector<std::string>{"Cheats/PC/Real/B.vrl"});
+    EXPECT_EQ(pc.cheat_files, 3u);
+}
+
+TEST(Relist, AppendsOrphansByTheAddRuleAndASecondCheckIsClean) {
+    TempCollection collection;
+    WriteList("N64list.txt", "Listed\nOther\r\nLast"); // mixed breaks, no break at the end
+    for (const char* name : {"Listed", "Other", "Last", "Lost", "Series/Part Two", "L\xC3\xA9gende"}) {
+        WriteCheat(std::string("Cheats/N64/") + name + ".vrl");
+    }
+    std::filesystem::remove("pclist.txt");
+    WriteList("PCLIST.TXT", ""); // stored in capitals: keeps its name on disk
+    WriteCheat("Cheats/PC/Found.vrl");
+
+    Report report = Check();
+    EXPECT_EQ(KindsOf(Of(report, N64)), (std::vector{K::MixedBreaks, K::Orphan, K::Orphan, K::Orphan}));
+    Relist(report);
+    EXPECT_EQ(report.MendedCount(), 5u);
+    EXPECT_EQ(report.OpenFindingCount(), 0u);
+    EXPECT_EQ(ExitStatus(report), 0);
+    EXPECT_EQ(ReadFile("N64list.txt"), "Listed\r\nOther\r\nLast\r\nLost\r\nL\xE9gende\r\nSeries\\Part Two");
+    EXPECT_EQ(ReadFile("PCLIST.TXT"), "Found\r\n");
+    EXPECT_FALSE(vantorel::testing::Exists("pclist.txt"));
+
+    const Report again = Check();
+    EXPECT_EQ(again.FindingCount(), 0u) << FormatText(again);
+    EXPECT_EQ(LoadGameList(N64), (std::vector<std::string>{"Listed", "Other", "Last", "Lost", "L\xE9gende",
+                                                           "Series\\Part Two"}));
+    EXPECT_EQ(LoadGameList(PC), std::vector<std::string>{"Found"});
+    EXPECT_EQ(LoadCheatText(N64, "Series\\Part Two"), "cheat\r\n");
+}
+
+TEST(Relist, LeavesListsWithoutRelistableOrphansAlone) {
+    TempCollection collection;
+    MakeMessyCollection();
+    Report report = Check();
+    const auto before = collection.Snapshot();
+    Relist(report);
+    auto after = collection.Snapshot();
+    EXPECT_EQ(after["N64list.txt"], "Moss Kart\r\nL\xE9gende\r\nSeries\\Part Two\r\n");
+    after["N64list.txt"] = before.at("N64list.txt");
+    EXPECT_EQ(after, before); // the PC list holds a NUL: its orphans stay unlisted
+    const Finding* lost = nullptr;
+    for (const Finding* f : AllFindings(report)) {
+        if (!f->paths.empty() && f->paths[0] == "Cheats/PC/Lost.vrl") {
+            lost = f;
+        }
+    }
+    ASSERT_NE(lost, nullptr);
+    EXPECT_FALSE(lost->mended);
+    EXPECT_EQ(ExitStatus(report), 1);
+}
+
+TEST(Relist, ListChangedSinceTheCheckIsLeftAlone) {
+    TempCollection collection;
+    WriteCheat("Cheats/PC/Lost.vrl");
+    Report report = Check();
+    WriteList("pclist.txt", "Someone else\r\n");
+    Relist(report);
+    EXPECT_EQ(Of(report, PC).relist_error, "pclist.txt changed while it was checked");
+    EXPECT_EQ(ReadFile("pclist.txt"), "Someone else\r\n");
+    EXPECT_EQ(ExitStatus(report), 2);
+}
+
+TEST(Relist, AReadOnlyListFailsAndStaysAsItWas) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\r\n");
+    WriteCheat("Cheats/PC/A.vrl");
+    WriteCheat("Cheats/PC/Lost.vrl");
+    ASSERT_EQ(::chmod("pclist.txt", 0444), 0);
+    const std::string message = vantorel::testing::RunUnprivileged(collection, [] {
+        Report report = Check();
+        Relist(report);
+        if (ExitStatus(report) != 2) {
+            throw std::runtime_error("exit status " + std::to_string(ExitStatus(report)));
+        }
+        throw std::runtime_error(Of(report, PC).relist_error);
+    });
+    EXPECT_EQ(message, "Cannot create file pclist.txt");
+    EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
+}
+
+} // namespace
+} // namespace vantorel::check

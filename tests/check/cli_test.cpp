@@ -1,0 +1,119 @@
+// The vantorel-check program: arguments, exit status, and where its output goes.
+#include "check_helpers.h"
+#include "game_list.h"
+#include "temp_collection.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace vantorel::check {
+namespace {
+
+using testing::RunProgram;
+using testing::WriteCheat;
+using testing::WriteList;
+using vantorel::testing::ReadFile;
+using vantorel::testing::TempCollection;
+
+TEST(Program, CleanCollectionExitsZero) {
+    TempCollection collection;
+    const auto result = RunProgram({});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(result.out.ends_with("6 machine types, 0 listed, 0 cheat files: clean\n")) << result.out;
+}
+
+TEST(Program, FindingsExitOneAndTheFolderArgumentIsChecked) {
+    TempCollection collection;
+    WriteCheat("Cheats/DC/Lost.vrl");
+    const std::string root = collection.root();
+    std::filesystem::current_path("/");
+    const auto result = RunProgram({root});
+    std::filesystem::current_path(root);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.out.find("\n  orphan         Cheats/DC/Lost.vrl: game \"Lost\" is not listed\n"),
+              std::string::npos)
+        << result.out;
+}
+
+TEST(Program, NotACollectionExitsTwoAndNamesWhatIsMissing) {
+    TempCollection collection;
+    std::filesystem::remove("GBList.txt");
+    std::filesystem::remove("Cheats/PSX");
+    const auto result = RunProgram({"."});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "vantorel-check: cannot check .: it is not a collection\n"
+                          "  list file GBList.txt is missing\n"
+                          "  folder Cheats/PSX is missing\n");
+}
+
+TEST(Program, AFolderThatCannotBeEnteredExitsTwo) {
+    TempCollection collection;
+    const auto result = RunProgram({"no such folder"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "vantorel-check: cannot check no such folder: No such file or directory\n");
+}
+
+TEST(Program, UsageErrorsExitTwoWithAUsageLine) {
+    TempCollection collection;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus"}, {"-x"}, {"a", "b"}, {"--json", "a", "b"}};
+    for (const auto& args : cases) {
+        const auto result = RunProgram(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.err.ends_with("usage: vantorel-check [--relist] [--json] [FOLDER]\n"))
+            << result.err;
+        EXPECT_EQ(result.out, "");
+    }
+    const auto help = RunProgram({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("usage: vantorel-check [--relist] [--json] [FOLDER]\n"));
+    // "--" ends the options: a folder may start with "-".
+    std::filesystem::create_directory("-odd");
+    EXPECT_EQ(RunProgram({"--", "-odd"}).status, 2);
+    EXPECT_EQ(RunProgram({"--", "."}).status, 0);
+}
+
+TEST(Program, RelistAppendsSaysSoAndASecondRunIsClean) {
+    TempCollection collection;
+    WriteList("N64list.txt", "Moss\r\n");
+    WriteCheat("Cheats/N64/Moss.vrl");
+    WriteCheat("Cheats/N64/Lost.vrl");
+    const auto first = RunProgram({"--relist"});
+    EXPECT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_NE(first.out.find("Cheats/N64/Lost.vrl: game \"Lost\" is not listed; appended to N64list.txt\n"),
+              std::string::npos)
+        << first.out;
+    EXPECT_EQ(ReadFile("N64list.txt"), "Moss\r\nLost\r\n");
+    EXPECT_EQ(LoadGameList(TMachineType::N64), (std::vector<std::string>{"Moss", "Lost"}));
+    const auto second = RunProgram({});
+    EXPECT_EQ(second.status, 0) << second.out;
+}
+
+TEST(Program, WithoutRelistNothingIsWritten) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\nB\r\n");
+    WriteCheat("Cheats/PC/Lost.vrl");
+    const auto before = collection.Snapshot();
+    EXPECT_EQ(RunProgram({}).status, 1);
+    EXPECT_EQ(RunProgram({"--json"}).status, 1);
+    EXPECT_EQ(collection.Snapshot(), before);
+}
+
+TEST(Program, RelistThatCannotWriteExitsTwo) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\r\n");
+    WriteCheat("Cheats/PC/A.vrl");
+    WriteCheat("Cheats/PC/Lost.vrl");
+    testing::RunResult result;
+    // A full disk: the program inherits the file-size limit and the ignored SIGXFSZ.
+    vantorel::testing::RunWithFileSizeLimit(4, [&] { result = RunProgram({"--relist"}); });
+    EXPECT_EQ(result.status, 2) << result.out;
+    EXPECT_EQ(result.err, "vantorel-check: --relist appended nothing to pclist.txt: Stream write error\n");
+    EXPECT_NE(result.out.find("game \"Lost\" is not listed\n"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
+}
+
+} // namespace
+} // namespace vantorel::check
