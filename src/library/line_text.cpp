@@ -8,50 +8,36 @@ namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
 
-struct BreakCounts {
-    std::size_t cr = 0;
-    std::size_t lf = 0;
-    std::size_t cr_lf = 0;
-};
-
-// One branch-free pass that the compiler can vectorise; far cheaper than copying.
-BreakCounts CountBreaks(std::string_view text) {
-    BreakCounts counts;
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t n = text.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        counts.cr += p[i] == '\r';
-        counts.lf += p[i] == '\n';
-    }
-    for (std::size_t i = 1; i < n; ++i) {
-        counts.cr_lf += (p[i - 1] == '\r') & (p[i] == '\n');
-    }
-    return counts;
-}
-
 } // namespace
 
 std::string NormalizeLineBreaks(std::string_view text) {
-    const BreakCounts counts = CountBreaks(text);
-    const std::size_t lone = (counts.cr - counts.cr_lf) + (counts.lf - counts.cr_lf);
+    const char* p = text.data(); // the next byte to copy
+    const char* const end = p + text.size();
+    const std::size_t lone = detail::CountLoneBreaks(p, end);
     if (lone == 0) {
         return std::string(text); // already CR LF throughout: the files the program writes
     }
-    std::string out(text.size() + lone, '\0');
-    char* o = out.data();
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end) {
-        const char* brk = detail::FindLineBreak(p, end);
-        std::memcpy(o, p, static_cast<std::size_t>(brk - p));
-        o += brk - p;
-        if (brk == end) {
-            break;
+    // Only the lone breaks change; every run between them is copied whole.
+    std::string out;
+    out.reserve(text.size() + lone);
+    if (*p == '\n') {
+        out.append(kCrLf);
+        ++p;
+    }
+    for (const char* at = detail::FindUnpaired(text.data() + 1, end); at != end;
+         at = detail::FindUnpaired(at + 1, end)) {
+        out.append(p, static_cast<std::size_t>(at - p));
+        if (*at == '\n') { // a lone LF
+            out.append(kCrLf);
+            p = at + 1;
+        } else { // a lone CR just before `at`, copied above
+            out.push_back('\n');
+            p = at;
         }
-        *o++ = '\r';
-        *o++ = '\n';
-        // CR LF is one break; any other CR or LF is one break of its own.
-        p = (*brk == '\r' && brk + 1 < end && brk[1] == '\n') ? brk + 2 : brk + 1;
+    }
+    out.append(p, static_cast<std::size_t>(end - p));
+    if (end[-1] == '\r') {
+        out.push_back('\n');
     }
     return out;
 }
@@ -92,7 +78,7 @@ std::size_t LineCount(std::string_view text) {
     if (text.empty()) {
         return 0;
     }
-    const std::size_t pieces = CountBreaks(text).cr_lf + 1;
+    const std::size_t pieces = detail::CountCrLf(text.data(), text.data() + text.size()) + 1;
     return text.ends_with(kCrLf) ? pieces - 1 : pieces;
 }
 
