@@ -1,0 +1,230 @@
+// Cheat paths from arbitrary game names, resolved on a small collection made once per process:
+// a resolved path never leaves Cheats/<type>/, each level is the entry the matching rule picks,
+// and reading a cheat reads exactly that file or fails as a missing file does.
+//
+// Input: the first byte picks the machine type, the rest is the game name. The target works in
+// a folder of its own, so the fuzzer must be given absolute corpus and artifact paths.
+#include "cheat_file.h"
+#include "collection_files.h"
+#include "cp1252.h"
+#include "errors.h"
+#include "line_text.h"
+#include "machine_type.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace vantorel;
+
+namespace {
+
+void Check(bool ok, const char* what, std::string_view path = {}) {
+    if (!ok) {
+        std::fprintf(stderr, "property failed: %s [%.*s]\n", what, static_cast<int>(path.size()),
+                     path.data());
+        std::abort();
+    }
+}
+
+std::string FoldCase(std::string_view cp1252) {
+    std::string folded(cp1252);
+    for (char& c : folded) {
+        c = static_cast<char>(FoldCaseCp1252(static_cast<unsigned char>(c)));
+    }
+    return folded;
+}
+
+// A native (UTF-8) name folded as the collection compares names; nothing when it has no
+// Windows-1252 form.
+std::optional<std::string> FoldNative(std::string_view utf8) {
+    const auto bytes = TryUtf8ToCp1252(utf8);
+    return bytes ? std::optional(FoldCase(*bytes)) : std::nullopt;
+}
+
+std::vector<std::string> Split(std::string_view path, std::string_view separators) {
+    std::vector<std::string> levels;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= path.size(); ++i) {
+        if (i == path.size() || separators.find(path[i]) != separators.npos) {
+            levels.emplace_back(path.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    return levels;
+}
+
+// The collection: names differing only in case, accented names, a sub-folder, a folder named
+// like a cheat file, a name that is not UTF-8, a dangling link, and links to a folder and a file
+// outside the working folder. Each file holds its own path, with a lone LF.
+struct Collection {
+    std::string base;                         // holds the working folder and the outside one
+    std::string work;                         // the working folder
+    std::map<std::string, std::string> files; // real path -> bytes
+    std::vector<std::string> links_out;       // levels under Cheats/PC that lead outside
+
+    Collection() {
+        std::string pattern = (fs::temp_directory_path() / "vantorel-fuzz-XXXXXX").string();
+        Check(::mkdtemp(pattern.data()) != nullptr, "mkdtemp");
+        base = fs::canonical(pattern).string(); // /tmp may itself be a link
+        work = base + "/work";
+        // clang-format off
+        const char* tree[] = {
+            "pclist.txt", "PCLIST.TXT", "n64list.txt", "PSX2LIST.txt", "GBList.txt", "gblist.txt",
+            "Cheats/PC/Game.vrl", "Cheats/PC/GAME.vrl", "Cheats/PC/game.VRL",
+            "Cheats/PC/\xC3\x89lan.vrl", "Cheats/PC/\xC3\xA9LAN.vrl",   // Élan, éLAN
+            "Cheats/PC/Sub/Inner.vrl", "Cheats/PC/sub/inner.vrl", "Cheats/PC/SUB/x.vrl",
+            "Cheats/PC/\xE9t\xE9.vrl",                                // Latin-1 bytes, not UTF-8
+            "Cheats/Pc/Other.vrl", "cheats/PC/Lower.vrl", "Cheats/n64/Mario.vrl",
+            "Cheats/GB/\xC5\xA0koda.vrl", "Cheats/GB/\xC5\xA1KODA.vrl", // Škoda, šKODA
+            "Cheats/GB/\xC5\xB8.vrl",                                  // Ÿ
+            "Cheats/PSX",                                              // a file, not a folder
+            "outside/secret.vrl", "outside/Game.vrl", "outside.vrl", "Cheats/outside.vrl",
+        };
+        // clang-format on
+        for (const char* path : tree) {
+            const fs::path full =
+                fs::path(std::string_view(path).starts_with("outside") ? base : work) / path;
+            fs::create_directories(full.parent_path());
+            const std::string bytes = std::string("file ") + path + "\nend";
+            std::ofstream(full, std::ios::binary) << bytes;
+            files[fs::canonical(full).string()] = bytes;
+        }
+        fs::create_directories(work + "/Cheats/PC/Folder.vrl");
+        fs::create_directories(work + "/Cheats/DC");
+        fs::create_symlink("../../../outside", work + "/Cheats/PC/Outside");
+        fs::create_symlink("../../../outside/secret.vrl", work + "/Cheats/PC/Secret.vrl");
+        fs::create_symlink("nowhere.vrl", work + "/Cheats/PC/Dangling.vrl");
+        links_out = {"Outside", "Secret.vrl"};
+        fs::current_path(work);
+        CheckListNames();
+    }
+    ~Collection() {
+        std::error_code ignored;
+        fs::current_path(base, ignored);
+        fs::remove_all(base, ignored);
+    }
+
+    // Every list name resolves to a file in the working folder itself.
+    static void CheckListNames() {
+        for (const TMachineType type : kMachineTypes) {
+            const MachineTypeNames& names = NamesOf(type);
+            for (const std::string_view list : {names.main_list, names.add_read_list}) {
+                if (const auto path = ResolveExisting(list)) {
+                    Check(path->find('/') == path->npos && FoldNative(*path) == FoldCase(list),
+                          "a list file is found in the working folder", *path);
+                }
+            }
+            const auto path = ResolveForWriting(names.add_write_list);
+            Check(path && path->find('/') == path->npos &&
+                      FoldNative(*path) == FoldCase(names.add_write_list),
+                  "a list file is written in the working folder", path.value_or(""));
+        }
+        Check(ResolveExisting("pclist.txt") == "pclist.txt", "the exact name wins");
+        Check(ResolveExisting("Pclist.txt") == "PCLIST.TXT", "else the first match in byte order");
+        Check(!ResolveExisting("dclist.txt") && ResolveForWriting("DClist.txt") == "DClist.txt",
+              "a missing list is created under the composed name");
+    }
+};
+
+// The matching rule, entry by entry: the exact name, else the first case-insensitive match in
+// byte order; for writing, a missing last level takes the composed name.
+std::optional<std::string> ModelResolve(const std::vector<std::string>& levels, bool for_writing) {
+    std::string path;
+    for (std::size_t i = 0; i < levels.size(); ++i) {
+        const std::string exact = Cp1252ToUtf8(levels[i]);
+        const std::string wanted = FoldCase(levels[i]);
+        std::optional<std::string> found;
+        std::error_code error;
+        for (const auto& entry : fs::directory_iterator(path.empty() ? "." : path, error)) {
+            const std::string name = entry.path().filename().string();
+            if (name == exact) {
+                found = name;
+                break;
+            }
+            if (FoldNative(name) == wanted && (!found || name < *found)) {
+                found = name;
+            }
+        }
+        if (!found && !(for_writing && i + 1 == levels.size())) {
+            return std::nullopt;
+        }
+        path = (path.empty() ? "" : path + "/") + found.value_or(exact);
+    }
+    return path;
+}
+
+void CheckInsideTypeFolder(const std::string& resolved, TMachineType type) {
+    const std::vector<std::string> levels = Split(resolved, "/");
+    Check(levels.size() >= 3, "a cheat lies below Cheats/<type>/", resolved);
+    for (const std::string& level : levels) {
+        Check(!level.empty() && level != "." && level != "..", "no level leaves its folder", resolved);
+    }
+    Check(FoldNative(levels[0]) == "cheats", "first level is Cheats", resolved);
+    Check(FoldNative(levels[1]) == FoldCase(Caption(type)), "second level is the type", resolved);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Collection collection;
+    if (size == 0) {
+        return 0;
+    }
+    const TMachineType type = kMachineTypes[data[0] % kMachineTypes.size()];
+    const std::string_view name(reinterpret_cast<const char*>(data) + 1, size - 1);
+    const std::string composed = CheatFileName(type, name);
+    // what() is a C string: a message holding a NUL ends there.
+    const std::string cannot_open = ("Cannot open file " + composed).c_str();
+
+    std::string message;
+    std::string text;
+    try {
+        text = LoadCheatText(type, name);
+    } catch (const CannotOpenFile& e) {
+        message = e.what();
+    }
+
+    if (!IsSafeCollectionPath(composed)) {
+        Check(message == cannot_open, "a refused name reads as a missing file", composed);
+        return 0;
+    }
+
+    const std::vector<std::string> levels = Split(composed, "\\/");
+    const std::optional<std::string> existing = ResolveExisting(composed);
+    const std::optional<std::string> for_writing = ResolveForWriting(composed);
+    Check(existing == ModelResolve(levels, false), "ResolveExisting follows the matching rule", composed);
+    Check(for_writing == ModelResolve(levels, true), "ResolveForWriting follows the matching rule", composed);
+    for (const auto& resolved : {existing, for_writing}) {
+        if (resolved) {
+            CheckInsideTypeFolder(*resolved, type);
+        }
+    }
+
+    // What was read is the resolved file, or nothing; outside the working folder only through
+    // a link the collection itself holds.
+    std::error_code error;
+    const fs::path real = existing ? fs::canonical(*existing, error) : fs::path();
+    const auto file = existing && !error ? collection.files.find(real.string()) : collection.files.end();
+    if (file == collection.files.end()) {
+        Check(message == cannot_open, "a missing cheat fails to open", composed);
+        return 0;
+    }
+    Check(message.empty() && text == NormalizeLineBreaks(file->second), "the cheat read is the resolved file",
+          composed);
+    const bool outside = !file->first.starts_with(collection.work + "/");
+    const std::string third = Split(*existing, "/")[2];
+    Check(!outside || third == collection.links_out[0] || third == collection.links_out[1],
+          "only the collection's own links lead outside", composed);
+    return 0;
+}
