@@ -115,7 +115,8 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
     }
     std::string bytes;
     std::size_t size = 0;
-    bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 4096);
+    // One byte more than the file holds, so the read that finds its end needs no bigger buffer.
+    bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
     for (;;) {
         if (size == bytes.size()) {
             bytes.resize(bytes.size() * 2); // the file grew since fstat, or reports no size

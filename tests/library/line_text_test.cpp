@@ -1,6 +1,7 @@
 #include "line_text.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace vantorel {
 namespace {
@@ -35,6 +36,45 @@ TEST(NormalizeLineBreaks, LongTextsCrossTheFastScanCorrectly) {
         expected += std::string(static_cast<std::size_t>(i % 19), 'x') + "\r\n";
     }
     EXPECT_EQ(NormalizeLineBreaks(input), expected);
+}
+
+// The rule written the plainest way, to hold the fast versions to.
+std::string NormalizeByteByByte(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else if (text[i] == '\n') {
+            out += "\r\n";
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+TEST(NormalizeLineBreaks, AgreesWithTheRuleOnLargeMixedTexts) {
+    std::mt19937 random(7);
+    for (const std::size_t size : {0u, 1u, 15u, 16u, 17u, 63u, 64u, 65u, 4097u, 70000u, 300000u}) {
+        for (const int breaks_per_hundred : {0, 3, 50}) {
+            std::string text(size, 'x');
+            for (char& c : text) {
+                const int roll = static_cast<int>(random() % 100);
+                c = roll < breaks_per_hundred ? "\r\n\r\n\n\r"[random() % 6] : static_cast<char>(random() % 256);
+            }
+            const std::string expected = NormalizeByteByByte(text);
+            ASSERT_EQ(NormalizeLineBreaks(text), expected) << size << " bytes, " << breaks_per_hundred << "%";
+            std::size_t pairs = 0;
+            for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+                pairs += text[i] == '\r' && text[i + 1] == '\n';
+            }
+            const std::size_t lines = text.empty() ? 0 : pairs + 1 - (text.ends_with("\r\n") ? 1 : 0);
+            ASSERT_EQ(LineCount(text), lines) << size << " bytes";
+        }
+    }
 }
 
 struct SplitCase {
