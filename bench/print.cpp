@@ -1,0 +1,135 @@
+// Printing a 10,000-line cheat to a PDF file through PrintCheatText, beside QTextDocument::print
+// of the same text on a printer of the same settings, with the same font. Runs on the offscreen
+// platform; prints the median of each and the ratio at the end.
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTextDocument>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "cheat_export.h"
+#include "cheat_printer.h"
+#include "display_text.h"
+#include "program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kLines = 10'000;
+
+std::map<std::string, std::vector<double>>& Samples() {
+    static std::map<std::string, std::vector<double>> samples;
+    return samples;
+}
+
+// Cheat lines as the collection holds them: names, codes, the odd empty line, with the source
+// line at the end as "Print Cheat" leaves it.
+std::string CheatText() {
+    std::mt19937 random(7);
+    static const char* const kWords[] = {"Infinite", "lives", "health", "Max",  "money",
+                                         "Unlock",   "all",   "levels", "Have", "weapons",
+                                         "Caf\xE9",  "\xA9",  "Boss",   "ammo"};
+    std::string text;
+    for (int i = 0; i < kLines - 2; ++i) {
+        if (random() % 12 == 0) {
+            text += "\r\n";
+            continue;
+        }
+        std::string line;
+        for (unsigned n = 2 + random() % 5; n > 0; --n) {
+            line += std::string(kWords[random() % std::size(kWords)]) + " ";
+        }
+        char code[32];
+        std::snprintf(code, sizeof code, "%08X %04X", static_cast<unsigned>(random()),
+                      static_cast<unsigned>(random() % 0x10000));
+        text += line + code + "\r\n";
+    }
+    return vantorel::AppendSourceFooter(text);
+}
+
+std::unique_ptr<QPrinter> PdfPrinter(const QString& path) {
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setOutputFormat(QPrinter::PdfFormat);
+    printer->setOutputFileName(path);
+    printer->setPageSize(QPageSize(QPageSize::A4));
+    return printer;
+}
+
+QString OutputPath(const char* name) {
+    return QDir::temp().filePath(QString::fromLatin1(name));
+}
+
+template <typename Body> void Timed(benchmark::State& state, const std::string& name, Body body) {
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        body();
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        Samples()[name].push_back(seconds);
+    }
+}
+
+void BM_PrintCheatText(benchmark::State& state) {
+    QPlainTextEdit memo;
+    memo.setPlainText(vantorel::ToDisplayText(CheatText()));
+    const QString path = OutputPath("vantorel-print-bench.pdf");
+    int pages = 0;
+    Timed(state, "print_cheat_text", [&] {
+        const auto printer = PdfPrinter(path);
+        pages = vantorel::PrintCheatText(memo, vantorel::WindowFont(), *printer);
+    });
+    state.counters["pages"] = pages;
+    QFile::remove(path);
+}
+
+void BM_QTextDocumentPrint(benchmark::State& state) {
+    QTextDocument document;
+    document.setDefaultFont(vantorel::WindowFont());
+    document.setPlainText(vantorel::ToDisplayText(CheatText()));
+    const QString path = OutputPath("vantorel-print-bench-floor.pdf");
+    Timed(state, "qtextdocument_print", [&] {
+        const auto printer = PdfPrinter(path);
+        document.print(printer.get());
+    });
+    QFile::remove(path);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+BENCHMARK(BM_PrintCheatText)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextDocumentPrint)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    vantorel::InitialiseApplication();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const double ours = Median(Samples()["print_cheat_text"]) * 1e3;
+    const double floor = Median(Samples()["qtextdocument_print"]) * 1e3;
+    std::printf(
+        "\nmedians (ms): PrintCheatText %.1f   QTextDocument::print %.1f   ratio %.2f (goal <= 1.5)\n", ours,
+        floor, floor > 0 ? ours / floor : 0);
+    return 0;
+}

@@ -1,0 +1,253 @@
+#include "cheat_printer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QStringList>
+#include <QTemporaryFile>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <cups/cups.h>
+
+#include "display_text.h"
+#include "line_text.h"
+#include "print_layout.h"
+
+namespace vantorel {
+
+namespace {
+
+// Qt's engine key for the CUPS options its print dialog collects (banner pages, pages per sheet,
+// reverse order, the printer's own options): name and value pairs.
+constexpr auto kCupsOptionsKey = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+// Characters print one by one, as the text area shows them: no ligatures and no kerning, so a
+// run is as wide as its characters together and a prefix never wider than the whole.
+QFont Unshaped(const QFont& font) {
+    QFont unshaped(font);
+    unshaped.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | QFont::PreferNoShaping));
+    return unshaped;
+}
+
+// The page of a QPainter on a QPrinter. Sizes are the printer's device pixels.
+class PainterSurface final : public PrintSurface {
+public:
+    PainterSurface(QPainter& painter, QPrinter& printer, const QFont& font)
+        : painter_(painter), printer_(printer), metrics_(Unshaped(font), &printer),
+          // The font's size in pixels at the printer's resolution, as a point size converts.
+          font_height_(font.pixelSize() > 0 ? font.pixelSize()
+                                            : qRound(font.pointSizeF() * printer.logicalDpiY() / 72.0)) {
+        painter_.setFont(Unshaped(font));
+        painter_.setPen(QGuiApplication::palette().color(QPalette::WindowText));
+    }
+
+    int TextWidth(std::string_view text) override {
+        return metrics_.horizontalAdvance(FromCp1252Bytes(text));
+    }
+    // Every line of one font stands on the same height: ascent plus descent.
+    int TextHeight(std::string_view) override { return metrics_.height(); }
+    int FontHeight() override { return font_height_; }
+    int AverageCharWidth() override { return metrics_.averageCharWidth(); }
+    int PageWidth() override { return printer_.width(); }
+    int PageHeight() override { return printer_.height(); }
+    void DrawText(int x, int y, std::string_view text) override {
+        painter_.drawText(QPoint(x, y + metrics_.ascent()), FromCp1252Bytes(text));
+    }
+    void NewPage() override { printer_.newPage(); }
+
+private:
+    QPainter& painter_;
+    QPrinter& printer_;
+    const QFontMetrics metrics_;
+    const int font_height_;
+};
+
+// The memo's lines as its CR LF text has them. A block is one line, except that a line separator
+// typed into it (Shift+Enter) starts another; the pieces of a block are read together, when its
+// first line is asked for. Lines are asked for in order.
+class MemoLines final : public PrintLineSource {
+public:
+    explicit MemoLines(QPlainTextEdit& memo) : memo_(memo) {}
+
+    std::size_t LineCount() override {
+        return vantorel::LineCount(FromDisplayText(memo_.document()->toRawText()));
+    }
+
+    std::optional<std::string> Line(std::size_t) override {
+        if (next_piece_ == pieces_.size()) {
+            const QTextBlock block = memo_.document()->findBlockByNumber(next_block_++);
+            if (!block.isValid()) {
+                return std::nullopt;
+            }
+            pieces_ = block.text().split(QChar::LineSeparator);
+            next_piece_ = 0;
+        }
+        return ToCp1252Bytes(pieces_[next_piece_++]);
+    }
+
+    // Stands in for the printer service's callbacks: the user's events run in the middle.
+    void BetweenLines() override { QCoreApplication::processEvents(); }
+
+private:
+    QPlainTextEdit& memo_;
+    int next_block_ = 0;
+    QStringList pieces_;
+    qsizetype next_piece_ = 0;
+};
+
+bool printing = false;
+
+// One job at a time; the flag drops however the job ends.
+class Job {
+public:
+    Job() {
+        if (printing) {
+            throw PrintingInProgress();
+        }
+        printing = true;
+    }
+    ~Job() { printing = false; }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+};
+
+// Draws the job on `printer`, which must give a drawing surface. On a failure the pages drawn so
+// far are closed off and the failure goes on; the caller discards the output.
+int Draw(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
+    printer.setDocName(QString());
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        throw PrinterNotValid();
+    }
+    try {
+        PainterSurface surface(painter, printer, font);
+        MemoLines lines(memo);
+        const int pages = PrintLines(lines, surface);
+        painter.end();
+        return pages;
+    } catch (...) {
+        painter.end();
+        throw;
+    }
+}
+
+// The settings the dialog chose, as CUPS job options. The rendered PDF already has the page
+// size and orientation; they are passed as well so the printer feeds and turns the paper to match.
+int CupsOptions(QPrinter& printer, cups_option_t** options) {
+    int count = 0;
+    const auto add = [&](const QByteArray& name, const QByteArray& value) {
+        count = cupsAddOption(name.constData(), value.constData(), count, options);
+    };
+    const int copies = printer.copyCount();
+    add("copies", QByteArray::number(copies));
+    if (copies > 1) {
+        add("Collate", printer.collateCopies() ? "True" : "False");
+    }
+    const QPageLayout layout = printer.pageLayout();
+    const bool landscape = layout.orientation() == QPageLayout::Landscape;
+    switch (printer.duplex()) {
+    case QPrinter::DuplexNone:
+        add("sides", "one-sided");
+        break;
+    case QPrinter::DuplexAuto: // binding on the long side of the page as it is read
+        add("sides", landscape ? "two-sided-short-edge" : "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexLongSide:
+        add("sides", "two-sided-long-edge");
+        break;
+    case QPrinter::DuplexShortSide:
+        add("sides", "two-sided-short-edge");
+        break;
+    }
+    add("orientation-requested", landscape ? "4" : "3");
+    add("media", layout.pageSize().key().toUtf8());
+    // What the dialog's own CUPS pages chose comes last and wins.
+    const QStringList chosen = printer.printEngine()->property(kCupsOptionsKey).toStringList();
+    for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) {
+        add(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
+    }
+    return count;
+}
+
+// The CUPS queue of a printer: "printer/instance" names a set of saved options of "printer".
+// A queue removed since the dialog chose it is no valid printer (CUPS itself would only say
+// "No such file or directory").
+QByteArray Destination(const QPrinter& printer) {
+    const QByteArray name = printer.printerName().section(QLatin1Char('/'), 0, 0).toUtf8();
+    cups_dest_t* destination = cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.constData(), nullptr);
+    if (destination == nullptr) {
+        throw PrinterNotValid();
+    }
+    cupsFreeDests(1, destination);
+    return name;
+}
+
+// Hands the PDF to the queue; a job CUPS does not take fails with its reason.
+void Submit(QPrinter& printer, const QByteArray& destination, const QString& pdf) {
+    cups_option_t* options = nullptr;
+    const int count = CupsOptions(printer, &options);
+    const int job =
+        cupsPrintFile(destination.constData(), QFile::encodeName(pdf).constData(), "", count, options);
+    cupsFreeOptions(count, options);
+    if (job == 0) {
+        const char* reason = cupsLastErrorString();
+        throw PrinterServiceError(reason != nullptr && *reason != '\0' ? reason
+                                                                       : ippErrorString(cupsLastError()));
+    }
+}
+
+} // namespace
+
+int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
+    const Job job;
+    if (!printer.isValid()) {
+        throw PrinterNotValid();
+    }
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        try {
+            return Draw(memo, font, printer);
+        } catch (const PrinterNotValid&) {
+            throw; // nothing was written
+        } catch (...) {
+            QFile::remove(printer.outputFileName());
+            throw;
+        }
+    }
+
+    // Qt's own CUPS printing reports success for a job CUPS refuses, so the job goes through a
+    // PDF of its own, laid out exactly as that printer would have drawn it.
+    const QByteArray destination = Destination(printer);
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vantorel-print-XXXXXX.pdf"));
+    if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        throw PrinterNotValid();
+    }
+    QPrinter pdf;
+    pdf.setOutputFormat(QPrinter::PdfFormat);
+    pdf.setOutputFileName(file.fileName());
+    pdf.setResolution(printer.resolution());
+    pdf.setPageLayout(printer.pageLayout());
+    pdf.setFullPage(printer.fullPage());
+    pdf.setColorMode(printer.colorMode());
+    const int pages = Draw(memo, font, pdf);
+    Submit(printer, destination, file.fileName());
+    return pages;
+}
+
+bool AnyPrinterInstalled() {
+    return !QPrinterInfo::availablePrinterNames().isEmpty();
+}
+
+QString DefaultPrinterName() {
+    return QPrinterInfo::defaultPrinterName();
+}
+
+} // namespace vantorel

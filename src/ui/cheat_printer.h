@@ -1,0 +1,54 @@
+// Printing a cheat: the text area's lines laid out on printer pages, and the printout handed to
+// the printer service so that a refused job is reported rather than looking printed.
+#pragma once
+
+#include <QString>
+
+#include "errors.h"
+
+class QFont;
+class QPlainTextEdit;
+class QPrinter;
+
+namespace vantorel {
+
+// A print was started while another one was still being sent.
+class PrintingInProgress : public CheatError {
+public:
+    PrintingInProgress() : CheatError("Printing in progress") {}
+};
+
+// The printer cannot give a drawing surface.
+class PrinterNotValid : public CheatError {
+public:
+    PrinterNotValid() : CheatError("Printer selected is not valid") {}
+};
+
+// The printer service refused the printout; the message is CUPS's own (UTF-8).
+class PrinterServiceError : public CheatError {
+public:
+    explicit PrinterServiceError(const std::string& message) : CheatError(message, Encoding::Utf8) {}
+};
+
+// Prints `memo`'s lines as one document with an empty name, in `font` at the printer's
+// resolution, and returns the number of pages. The line count is taken once; each line is read
+// from the memo just before it is drawn, and pending events run between lines, so the windows
+// keep answering (and may edit the memo) while the job runs.
+//
+// A printer set to PDF output with a file name is drawn on directly. Any other printer is a
+// CUPS destination: the job is drawn into a private temporary PDF with the printer's page
+// layout and resolution, then handed to CUPS with the dialog's copies, collation, duplex,
+// orientation, page size and CUPS options; a job CUPS does not accept fails with its message.
+//
+// Throws PrintingInProgress, PrinterNotValid, PrinterServiceError, or the failure of reading a
+// line (UnencodableCharacter). A failed job leaves no output behind (no PDF file, no CUPS job),
+// and the next call prints again.
+int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer);
+
+// Whether the printer service knows any destination.
+bool AnyPrinterInstalled();
+
+// The printer service's default destination; empty when there is none.
+QString DefaultPrinterName();
+
+} // namespace vantorel

@@ -1,0 +1,206 @@
+// PrintCheatText on printers set to PDF output, read back with poppler's tools. The same path
+// through a real CUPS queue is in cups_print_test.cpp.
+#include <QDir>
+#include <QFile>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QPrinter>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "application.h"
+#include "cheat_printer.h"
+#include "print_test_support.h"
+
+namespace vantorel {
+namespace {
+
+using testing::ExpectCheatPrinted;
+using testing::ExpectLinesInOrder;
+using testing::PdfPageCount;
+using testing::PdfPageTexts;
+
+class PrintTest : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+    static std::unique_ptr<QPrinter> PdfPrinter(const QString& path,
+                                                QPrinter::PrinterMode mode = QPrinter::ScreenResolution) {
+        auto printer = std::make_unique<QPrinter>(mode);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
+        return printer;
+    }
+
+    // Runs `during` from the event loop once the job lets events through.
+    static void WhilePrinting(std::function<void()> during) { QTimer::singleShot(0, std::move(during)); }
+
+    // The message of the failure `print` ends with; empty when it succeeds.
+    static std::string FailureOf(const std::function<void()>& print) {
+        try {
+            print();
+        } catch (const std::exception& failure) {
+            return failure.what();
+        }
+        return {};
+    }
+
+    QTemporaryDir folder;
+    QPlainTextEdit memo;
+};
+
+struct Layout {
+    const char* name;
+    QPrinter::PrinterMode mode;
+    QPageSize::PageSizeId size;
+    QPageLayout::Orientation orientation;
+
+    friend void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+};
+
+class PrintLayoutTest : public PrintTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(PrintLayoutTest, PrintsEveryLineInOrderOnThePagesItCounted) {
+    testing::ShowCheat(memo);
+    const auto printer = PdfPrinter(Path("cheat.pdf"), GetParam().mode);
+    printer->setPageSize(QPageSize(GetParam().size));
+    printer->setPageOrientation(GetParam().orientation);
+
+    const int pages = PrintCheatText(memo, WindowFont(), *printer);
+
+    ExpectCheatPrinted(PdfPageTexts(Path("cheat.pdf")));
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(PdfPageCount(Path("cheat.pdf")), pages);
+}
+
+INSTANTIATE_TEST_SUITE_P(Printers, PrintLayoutTest,
+                         ::testing::Values(Layout{"screen_a4", QPrinter::ScreenResolution, QPageSize::A4,
+                                                  QPageLayout::Portrait},
+                                           Layout{"high_letter_landscape", QPrinter::HighResolution,
+                                                  QPageSize::Letter, QPageLayout::Landscape}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Word {
+    QString text;
+    double x; // left edge, in points from the page's corner
+    double y; // top edge (the font's ascent above the baseline)
+};
+
+std::vector<Word> FirstPageWords(const QString& pdf) {
+    const QString html = testing::Run(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                       QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([-0-9.]+)\"[^>]*>([^<]*)</word>"));
+    std::vector<Word> words;
+    for (auto match = word.globalMatch(html); match.hasNext();) {
+        const auto m = match.next();
+        words.push_back({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+// Where the real printer puts the lines, in its device pixels from the printable area's corner:
+// text lines advance by the text's height plus 2, an empty one by the font's height (11 pixels
+// for 8 points at 96 per inch), and a tab goes to the next multiple of 8 average widths.
+TEST_F(PrintTest, PlacesLinesFromThePrintableCornerByTheirAdvances) {
+    memo.setPlainText(QStringLiteral("First line\nab\tTabbed\n\nAfter empty"));
+    const auto printer = PdfPrinter(Path("placed.pdf"));
+    ASSERT_EQ(printer->resolution(), 96);
+    PrintCheatText(memo, WindowFont(), *printer);
+
+    const QFontMetrics metrics(WindowFont(), printer.get());
+    const QPointF corner = printer->pageLayout().paintRectPixels(96).topLeft();
+    std::map<QString, QPointF> at; // each word's place in pixels from the corner
+    for (const Word& word : FirstPageWords(Path("placed.pdf"))) {
+        at[word.text] = QPointF(word.x, word.y) * (96.0 / 72.0) - corner;
+    }
+    ASSERT_EQ(at.size(), 6u);
+    const double text_advance = metrics.height() + 2;
+    EXPECT_NEAR(at["First"].x(), 0, 0.01);
+    EXPECT_NEAR(at["First"].y(), 0, 1.5); // the PDF's ascent for the font differs a little
+    EXPECT_NEAR(at["ab"].y() - at["First"].y(), text_advance, 0.01);
+    EXPECT_NEAR(at["Tabbed"].x(), 8 * metrics.averageCharWidth(), 0.01);
+    EXPECT_NEAR(at["After"].y() - at["ab"].y(), text_advance + 11, 0.01);
+}
+
+TEST_F(PrintTest, ReadsEachLineJustBeforeItIsDrawn) {
+    memo.setPlainText(QStringLiteral("L0\nL1\nL2\nL3\nL4\nL5"));
+    // After the first line the text shrinks to three lines and changes: the rest print as
+    // the memo then holds them, and the lines it no longer has print empty.
+    WhilePrinting([this] { memo.setPlainText(QStringLiteral("X0\nX1\nX2")); });
+
+    PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("edited.pdf")));
+
+    const QStringList pages = PdfPageTexts(Path("edited.pdf"));
+    ExpectLinesInOrder(pages, {"L0", "X1", "X2"});
+}
+
+TEST_F(PrintTest, ALineSeparatorInsideALinePrintsAsTheLineItStarts) {
+    memo.setPlainText(QStringLiteral("one\ntwo"));
+    QTextCursor cursor(memo.document());
+    cursor.movePosition(QTextCursor::EndOfBlock);
+    cursor.insertText(QStringLiteral("\u2028half")); // Shift+Enter after "one"
+
+    PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("separator.pdf")));
+
+    const QStringList pages = PdfPageTexts(Path("separator.pdf"));
+    ExpectLinesInOrder(pages, {"one", "half", "two"});
+    EXPECT_TRUE(pages.join(QString()).contains(
+        QRegularExpression(QStringLiteral("one\\s*\\n\\s*half\\s*\\n\\s*two"))));
+}
+
+TEST_F(PrintTest, ASecondPrintWhileOneRunsFailsAndTheFirstCompletes) {
+    testing::ShowCheat(memo);
+    std::string second;
+    WhilePrinting([&] {
+        second = FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("second.pdf"))); });
+    });
+
+    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("first.pdf")));
+
+    EXPECT_EQ(second, "Printing in progress");
+    EXPECT_FALSE(QFile::exists(Path("second.pdf")));
+    ExpectCheatPrinted(PdfPageTexts(Path("first.pdf")));
+    EXPECT_EQ(PdfPageCount(Path("first.pdf")), pages);
+
+    PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("later.pdf")));
+    ExpectCheatPrinted(PdfPageTexts(Path("later.pdf")));
+}
+
+TEST_F(PrintTest, APrinterWithoutADrawingSurfaceIsNotValid) {
+    memo.setPlainText(QStringLiteral("line"));
+    for (const QString& target : {QString(), Path("no-such-folder/out.pdf")}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_EQ(FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(target)); }),
+                  "Printer selected is not valid");
+    }
+    PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("after.pdf")));
+    ExpectLinesInOrder(PdfPageTexts(Path("after.pdf")), {"line"});
+}
+
+TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
+    testing::ShowCheat(memo);
+    // A character the cheat text cannot hold is typed into a line still to be printed.
+    WhilePrinting([this] {
+        QTextCursor cursor(memo.document()->findBlockByNumber(20));
+        cursor.insertText(QStringLiteral("\u2192"));
+    });
+
+    EXPECT_EQ(FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("failed.pdf"))); }),
+              "Character \"\u2192\" cannot be stored in a cheat file");
+    EXPECT_FALSE(QFile::exists(Path("failed.pdf")));
+
+    testing::ShowCheat(memo);
+    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("next.pdf")));
+    ExpectCheatPrinted(PdfPageTexts(Path("next.pdf")));
+    EXPECT_EQ(PdfPageCount(Path("next.pdf")), pages);
+}
+
+} // namespace
+} // namespace vantorel
