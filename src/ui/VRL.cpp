@@ -3,6 +3,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTextDocument>
@@ -17,7 +21,9 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "application.h"
+#include "cheat_export.h"
 #include "cheat_file.h"
+#include "cheat_printer.h"
 #include "dialogs.h"
 #include "display_text.h"
 #include "errors.h"
@@ -81,6 +87,8 @@ TForm1::TForm1(const QImage& logo, const Options& options) : options_(options) {
 
     Guarded([this] { FormCreate(); });
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::SetDialogs(TForm3* add_cheats, TForm2* about) {
     add_cheats_ = add_cheats;
@@ -259,9 +267,58 @@ void TForm1::AddCheat1Click() {
     }
 }
 
-void TForm1::PrinttoFile1Click() {}
+// Adds the source line to Memo1 by the append rule. Whatever the text ends with, that comes to
+// one more break and the footer on a line of its own; inserted at the end, so the text is not
+// set again and a hidden Memo1 stays hidden.
+void TForm1::AppendSourceLine() {
+    const std::optional<std::string> before = memo_bytes_;
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QLatin1Char('\n') + FromCp1252Bytes(SourceFooter) + QLatin1Char('\n'));
+    if (before) {
+        memo_bytes_ = AppendSourceFooter(*before);
+    }
+}
 
-void TForm1::PrintCheat1Click() {}
+void TForm1::PrinttoFile1Click() {
+    QFileDialog SaveDialog1(this);
+    SaveDialog1.setObjectName(QStringLiteral("SaveDialog1"));
+    SaveDialog1.setAcceptMode(QFileDialog::AcceptSave);
+    SaveDialog1.setOption(QFileDialog::DontUseNativeDialog);
+    SaveDialog1.setOption(QFileDialog::DontConfirmOverwrite);
+    SaveDialog1.setNameFilter(QStringLiteral("Cheat File (*.cht)"));
+    SaveDialog1.setDefaultSuffix(QStringLiteral("cht"));
+    if (SaveDialog1_last_path_.isEmpty()) {
+        SaveDialog1.setDirectory(QDir::homePath());
+    } else {
+        SaveDialog1.setDirectory(QFileInfo(SaveDialog1_last_path_).absolutePath());
+        SaveDialog1.selectFile(SaveDialog1_last_path_);
+    }
+    if (dialogs::Exec(SaveDialog1) != QDialog::Accepted || SaveDialog1.selectedFiles().isEmpty()) {
+        return;
+    }
+    const QString path = SaveDialog1.selectedFiles().front();
+    SaveDialog1_last_path_ = path;
+    AppendSourceLine();
+    ExportCheat(MemoText(), path.toStdString());
+}
+
+void TForm1::PrintCheat1Click() {
+    AppendSourceLine();
+    if (!AnyPrinterInstalled()) {
+        throw CheatError("There is no default printer currently selected");
+    }
+    if (!PrintDialog1_printer_) {
+        PrintDialog1_printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution); // the default printer
+    }
+    QPrintDialog PrintDialog1(PrintDialog1_printer_.get(), this);
+    PrintDialog1.setObjectName(QStringLiteral("PrintDialog1"));
+    PrintDialog1.setOptions(QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    if (dialogs::Exec(PrintDialog1) != QDialog::Accepted) {
+        return;
+    }
+    PrintCheatText(*Memo1, Memo1->font(), *PrintDialog1_printer_);
+}
 
 void TForm1::Exit1Click() { close(); }
 

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
+class QPrinter;
 class QRadioButton;
 
 namespace vantorel {
@@ -39,6 +41,7 @@ public:
 
     TForm1(const QImage& logo, const Options& options);
     explicit TForm1(const QImage& logo) : TForm1(logo, Options{}) {}
+    ~TForm1() override;
 
     // The dialogs the menu opens; they are created after this window.
     void SetDialogs(TForm3* add_cheats, TForm2* about);
@@ -68,6 +71,7 @@ private:
     void BuildMenu();
     void ShowList(TMachineType type);
     TMachineType SelectedType() const;
+    void AppendSourceLine();
 
     Options options_;
     TForm3* add_cheats_ = nullptr;
@@ -92,6 +96,11 @@ private:
 
     // Memo1's text as bytes while it is known without converting the whole document again.
     mutable std::optional<std::string> memo_bytes_;
+
+    // What the save and print dialogs keep from one showing to the next: the file last chosen
+    // and the printer with the settings chosen for it.
+    QString SaveDialog1_last_path_;
+    std::unique_ptr<QPrinter> PrintDialog1_printer_;
 };
 
 } // namespace vantorel
