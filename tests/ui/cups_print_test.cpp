@@ -55,7 +55,13 @@ protected:
         ASSERT_TRUE(AnyPrinterInstalled());
         testing::ShowCheat(memo);
     }
-    void TearDown() override { std::system("cupsaccept PDF"); }
+    // cups-pdf's files go, even when a check stopped the test early.
+    void TearDown() override {
+        std::system("cupsaccept PDF");
+        for (const QString& pdf : outputs) {
+            QFile::remove(pdf);
+        }
+    }
 
     // The job PrintCheatText added to the queue: exactly one, or 0.
     static int NewJob(const std::set<int>& before) {
@@ -71,7 +77,7 @@ protected:
 
     // Waits (bounded) for cups-pdf's file of job `id`. Once the job is completed the file is
     // whole, and a stale file of the same name has been written over.
-    static QString WaitForOutput(int id) {
+    QString WaitForOutput(int id) {
         const QDir out(qEnvironmentVariable("VANTOREL_CUPS_PDF_DIR"));
         const QStringList pattern{QStringLiteral("*-job_%1.pdf").arg(id)};
         QElapsedTimer waited;
@@ -80,7 +86,8 @@ protected:
             if (JobIds(CUPS_WHICHJOBS_COMPLETED).count(id) == 1) {
                 const QStringList found = out.entryList(pattern, QDir::Files);
                 if (found.size() == 1) {
-                    return out.filePath(found.front());
+                    outputs << out.filePath(found.front());
+                    return outputs.back();
                 }
             }
             QTest::qWait(50);
@@ -90,6 +97,7 @@ protected:
     }
 
     QPlainTextEdit memo;
+    QStringList outputs;
 };
 
 TEST_F(CupsPrintTest, PrintsThroughTheQueueEveryLineOnThePagesItCounted) {
@@ -122,7 +130,6 @@ TEST_F(CupsPrintTest, PrintsThroughTheQueueEveryLineOnThePagesItCounted) {
     EXPECT_GE(pages, 2);
     EXPECT_EQ(PdfPageCount(pdf), pages);
     EXPECT_TRUE(PdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("595 x 842")));
-    QFile::remove(pdf);
 }
 
 // cups-pdf makes collated copies itself, so the copies reach the paper; the page size too. It
@@ -147,7 +154,6 @@ TEST_F(CupsPrintTest, TheDialogsCopiesAndPageSizeReachTheQueue) {
     ExpectCheatPrinted(printed.mid(0, pages));
     EXPECT_EQ(printed.mid(pages), printed.mid(0, pages));
     EXPECT_TRUE(PdfInfo(pdf, QStringLiteral("Page size")).startsWith(QStringLiteral("612 x 792")));
-    QFile::remove(pdf);
 }
 
 TEST_F(CupsPrintTest, AQueueRefusingJobsFailsWithTheSchedulersReason) {
@@ -169,7 +175,7 @@ TEST_F(CupsPrintTest, AQueueRefusingJobsFailsWithTheSchedulersReason) {
     PrintCheatText(memo, WindowFont(), printer);
     const int job = NewJob(before);
     ASSERT_NE(job, 0);
-    QFile::remove(WaitForOutput(job));
+    EXPECT_FALSE(WaitForOutput(job).isEmpty());
 }
 
 TEST_F(CupsPrintTest, AQueueRemovedAfterItWasChosenIsNotValid) {
