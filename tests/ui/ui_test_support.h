@@ -1,6 +1,7 @@
 // What the window tests share: error boxes answered and recorded, and the windows' controls.
 #pragma once
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
