@@ -119,15 +119,6 @@ std::string BigText(std::size_t size) {
     return text;
 }
 
-std::string Message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 // A tmpfs over the collection's folder, unmounted whatever happens.
 class SmallDisk {
 public:
@@ -329,7 +320,7 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     } else if (row.fault == Fault::FileSizeLimit || (row.fault == Fault::FullDisk && !on_small_disk)) {
         message = testing::RunWithFileSizeLimit(kSizeLimit, action);
     } else {
-        message = Message(action);
+        message = testing::FailureMessage(action);
     }
     vanishing.reset();
 

@@ -10,18 +10,10 @@ namespace vantorel {
 namespace {
 
 using testing::Exists;
+using testing::FailureMessage;
 using testing::ReadFile;
 using testing::TempCollection;
 using testing::WriteFile;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CheatError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(CheatFileName, ComposesPrefixNameAndExtension) {
     EXPECT_EQ(CheatFileName(TMachineType::N64, "X"), "Cheats\\N64\\X.vrl");
@@ -71,7 +63,7 @@ TEST(LoadCheatText, MissingOrRefusedNamesFailWithTheComposedPath) {
         {"what?", "Cannot open file Cheats\\PC\\what?.vrl"},
     };
     for (const auto& [name, message] : cases) {
-        EXPECT_EQ(MessageOf([name] { LoadCheatText(TMachineType::PC, name); }), message);
+        EXPECT_EQ(FailureMessage([name] { LoadCheatText(TMachineType::PC, name); }), message);
     }
 }
 
@@ -159,14 +151,14 @@ TEST_F(SaveNewCheatTest, StopsAtTheFirstFailingStep) {
         WriteFile("pclist.txt", "A\r\n");
         c.prepare();
         const auto before = fresh.Snapshot();
-        EXPECT_EQ(MessageOf([&] { SaveNewCheat(TMachineType::PC, c.game, "body"); }), c.message) << c.name;
+        EXPECT_EQ(FailureMessage([&] { SaveNewCheat(TMachineType::PC, c.game, "body"); }), c.message) << c.name;
         EXPECT_EQ(fresh.Snapshot(), before) << c.name;
     }
 }
 
 TEST_F(SaveNewCheatTest, AcceptsNamesThatAreOnlyNearTheRules) {
     for (const std::string_view name : {"Console", "COM10", "LPT0", "AUXILIARY", "..Dots first", "a.b.c", " lead"}) {
-        EXPECT_EQ(MessageOf([name] { SaveNewCheat(TMachineType::DC, name, "x"); }), "") << name;
+        EXPECT_EQ(FailureMessage([name] { SaveNewCheat(TMachineType::DC, name, "x"); }), "") << name;
     }
     EXPECT_EQ(LoadGameList(TMachineType::DC).size(), 7u);
 }

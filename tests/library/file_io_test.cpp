@@ -11,18 +11,10 @@
 namespace vantorel {
 namespace {
 
+using testing::FailureMessage;
 using testing::ReadFile;
 using testing::TempCollection;
 using testing::WriteFile;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CheatError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 mode_t ModeOf(const char* path) {
     struct stat st {};
@@ -87,7 +79,7 @@ TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
     };
     const auto before = collection.Snapshot();
     for (const auto& [path, message] : cases) {
-        const std::string got = MessageOf([path] { Write(path, "x"); });
+        const std::string got = FailureMessage([path] { Write(path, "x"); });
         if (message != nullptr) {
             EXPECT_EQ(got, message);
         } else {
@@ -123,7 +115,7 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
             {"locked/writable.txt", ""}, // no temporary file possible: rewritten in place
         };
         for (const auto& [path, expected] : cases) {
-            const std::string got = MessageOf([path = path] { Write(path, "new"); });
+            const std::string got = FailureMessage([path = path] { Write(path, "new"); });
             if (got != expected) {
                 throw std::runtime_error(std::string(path) + ": " + got);
             }
@@ -139,8 +131,8 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
 TEST(ReadWholeFile, FailsOnMissingFilesAndFolders) {
     TempCollection collection(false);
     ASSERT_EQ(::mkdir("folder", 0755), 0);
-    EXPECT_EQ(MessageOf([] { ReadWholeFile("missing", {"shown\\name"}); }), "Cannot open file shown\\name");
-    EXPECT_EQ(MessageOf([] { ReadWholeFile("folder", {"folder"}); }), "Cannot open file folder");
+    EXPECT_EQ(FailureMessage([] { ReadWholeFile("missing", {"shown\\name"}); }), "Cannot open file shown\\name");
+    EXPECT_EQ(FailureMessage([] { ReadWholeFile("folder", {"folder"}); }), "Cannot open file folder");
     WriteFile("unreadable", "x");
     ASSERT_EQ(::chmod("unreadable", 0), 0);
     EXPECT_EQ(testing::RunUnprivileged(collection, [] { ReadWholeFile("unreadable", {"unreadable"}); }),

@@ -8,18 +8,10 @@ namespace vantorel {
 namespace {
 
 using testing::Exists;
+using testing::FailureMessage;
 using testing::ReadFile;
 using testing::TempCollection;
 using testing::WriteFile;
-
-std::string MessageOf(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const CheatError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 TEST(LoadGameList, ReadsEntriesInFileOrder) {
     TempCollection collection;
@@ -44,7 +36,7 @@ TEST(LoadGameList, MissingListFailsWithTheMainWindowName) {
         {TMachineType::GB, "Cannot open file GBList.txt"},
     };
     for (const auto& [type, message] : cases) {
-        EXPECT_EQ(MessageOf([type] { LoadGameList(type); }), message);
+        EXPECT_EQ(FailureMessage([type] { LoadGameList(type); }), message);
     }
     EXPECT_FALSE(Exists("pclist.txt")); // a missing list is never created
 }
@@ -87,8 +79,8 @@ TEST(AppendGameName, AppendsByTheLineRulesAndWritesNothing) {
 
 TEST(AppendGameName, MissingListFailsWithTheDialogName) {
     TempCollection collection(false);
-    EXPECT_EQ(MessageOf([] { AppendGameName(TMachineType::PC, "X"); }), "Cannot open file Pclist.txt");
-    EXPECT_EQ(MessageOf([] { AppendGameName(TMachineType::PSX2, "X"); }), "Cannot open file PSX2list.txt");
+    EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }), "Cannot open file Pclist.txt");
+    EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PSX2, "X"); }), "Cannot open file PSX2list.txt");
 }
 
 } // namespace

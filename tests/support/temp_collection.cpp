@@ -20,15 +20,6 @@ namespace vantorel::testing {
 
 namespace {
 
-std::string Message(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "";
-}
-
 void MakeWritable(const fs::path& root) {
     std::error_code ignored;
     fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ignored);
@@ -41,6 +32,15 @@ void MakeWritable(const fs::path& root) {
 }
 
 } // namespace
+
+std::string FailureMessage(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -98,7 +98,7 @@ std::map<std::string, std::string> TempCollection::Snapshot() const {
 
 std::string RunUnprivileged(const TempCollection& collection, const std::function<void()>& action) {
     if (::geteuid() != 0) {
-        return Message(action);
+        return FailureMessage(action);
     }
     const passwd* nobody = ::getpwnam("nobody");
     if (nobody == nullptr) {
@@ -121,7 +121,7 @@ std::string RunUnprivileged(const TempCollection& collection, const std::functio
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody->pw_gid) != 0 || ::setuid(nobody->pw_uid) != 0) {
             message = "child could not become nobody";
         } else {
-            message = Message(action);
+            message = FailureMessage(action);
         }
         message.insert(0, 1, 'R'); // marks a report, so "" from the child is told from a crash
         [[maybe_unused]] ssize_t ignored = ::write(pipe_fds[1], message.data(), message.size());
@@ -150,7 +150,7 @@ std::string RunWithFileSizeLimit(std::size_t limit, const std::function<void()>&
     rlimit new_limit = old_limit;
     new_limit.rlim_cur = limit;
     ::setrlimit(RLIMIT_FSIZE, &new_limit);
-    const std::string message = Message(action);
+    const std::string message = FailureMessage(action);
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     return message;

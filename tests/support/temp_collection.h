@@ -33,6 +33,9 @@ private:
     std::string previous_;
 };
 
+// The message of the exception `action` throws, or "" when it returns normally.
+std::string FailureMessage(const std::function<void()>& action);
+
 // Runs `action` where permission bits count: in a child process switched to the user
 // "nobody" when running as root (root ignores them), in-process otherwise. The collection is
 // handed to that user first. Returns the message of the exception `action` threw, or "" when it
