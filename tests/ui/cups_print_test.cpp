@@ -21,21 +21,11 @@
 namespace vantorel {
 namespace {
 
+using testing::CupsJobIds;
 using testing::ExpectCheatPrinted;
 using testing::PdfInfo;
 using testing::PdfPageCount;
 using testing::PdfPageTexts;
-
-std::set<int> JobIds(int which) {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs(&jobs, nullptr, 0, which);
-    std::set<int> ids;
-    for (int i = 0; i < count; ++i) {
-        ids.insert(jobs[i].id);
-    }
-    cupsFreeJobs(count, jobs);
-    return ids;
-}
 
 QStringList PrintFiles() {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("vantorel-print-*")}, QDir::Files | QDir::Hidden);
@@ -66,7 +56,7 @@ protected:
     // The job PrintCheatText added to the queue: exactly one, or 0.
     static int NewJob(const std::set<int>& before) {
         std::set<int> added;
-        for (int id : JobIds(CUPS_WHICHJOBS_ALL)) {
+        for (int id : CupsJobIds(CUPS_WHICHJOBS_ALL)) {
             if (before.count(id) == 0) {
                 added.insert(id);
             }
@@ -83,7 +73,7 @@ protected:
         QElapsedTimer waited;
         waited.start();
         while (waited.elapsed() < 30'000) {
-            if (JobIds(CUPS_WHICHJOBS_COMPLETED).count(id) == 1) {
+            if (CupsJobIds(CUPS_WHICHJOBS_COMPLETED).count(id) == 1) {
                 const QStringList found = out.entryList(pattern, QDir::Files);
                 if (found.size() == 1) {
                     outputs << out.filePath(found.front());
@@ -115,7 +105,7 @@ TEST_F(CupsPrintTest, PrintsThroughTheQueueEveryLineOnThePagesItCounted) {
                     .permissions();
         }
     });
-    const std::set<int> before = JobIds(CUPS_WHICHJOBS_ALL);
+    const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
 
     const int pages = PrintCheatText(memo, WindowFont(), printer);
 
@@ -141,7 +131,7 @@ TEST_F(CupsPrintTest, TheDialogsCopiesAndPageSizeReachTheQueue) {
     printer.setCollateCopies(true);
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setPageOrientation(QPageLayout::Landscape);
-    const std::set<int> before = JobIds(CUPS_WHICHJOBS_ALL);
+    const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
 
     const int pages = PrintCheatText(memo, WindowFont(), printer);
 
@@ -159,7 +149,7 @@ TEST_F(CupsPrintTest, TheDialogsCopiesAndPageSizeReachTheQueue) {
 TEST_F(CupsPrintTest, AQueueRefusingJobsFailsWithTheSchedulersReason) {
     ASSERT_EQ(std::system("cupsreject PDF"), 0);
     QPrinter printer(QPrinterInfo::defaultPrinter());
-    const std::set<int> before = JobIds(CUPS_WHICHJOBS_ALL);
+    const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
 
     try {
         PrintCheatText(memo, WindowFont(), printer);
@@ -167,7 +157,7 @@ TEST_F(CupsPrintTest, AQueueRefusingJobsFailsWithTheSchedulersReason) {
     } catch (const PrinterServiceError& failure) {
         EXPECT_STREQ(failure.what(), "Destination \"PDF\" is not accepting jobs.");
     }
-    EXPECT_EQ(JobIds(CUPS_WHICHJOBS_ALL), before);
+    EXPECT_EQ(CupsJobIds(CUPS_WHICHJOBS_ALL), before);
     EXPECT_TRUE(PrintFiles().isEmpty());
 
     // Once the queue takes jobs again, the next print goes through.
@@ -184,10 +174,10 @@ TEST_F(CupsPrintTest, AQueueRemovedAfterItWasChosenIsNotValid) {
     ASSERT_TRUE(printer.isValid());
     Lpadmin("-x Gone");
 
-    const std::set<int> before = JobIds(CUPS_WHICHJOBS_ALL);
+    const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
 
     EXPECT_THROW(PrintCheatText(memo, WindowFont(), printer), PrinterNotValid);
-    EXPECT_EQ(JobIds(CUPS_WHICHJOBS_ALL), before);
+    EXPECT_EQ(CupsJobIds(CUPS_WHICHJOBS_ALL), before);
     EXPECT_TRUE(PrintFiles().isEmpty());
 }
 

@@ -18,6 +18,7 @@
 
 #include "cheat_export.h"
 #include "cheat_printer.h"
+#include "print_test_support.h"
 #include "program.h"
 #include "temp_collection.h"
 #include "ui_test_support.h"
@@ -52,20 +53,9 @@ protected:
     Program program;
 };
 
-std::set<int> Jobs() {
-    cups_job_t* jobs = nullptr;
-    const int count = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
-    std::set<int> ids;
-    for (int i = 0; i < count; ++i) {
-        ids.insert(jobs[i].id);
-    }
-    cupsFreeJobs(count, jobs);
-    return ids;
-}
-
 std::set<int> NewJobs(const std::set<int>& before) {
     std::set<int> added;
-    for (const int id : Jobs()) {
+    for (const int id : testing::CupsJobIds()) {
         if (before.count(id) == 0) {
             added.insert(id);
         }
@@ -79,7 +69,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("VANTOREL_PRIVATE_CUPS")) {
             GTEST_SKIP() << "needs the private scheduler of cups_print_test.sh";
         }
-        jobs_before_ = Jobs();
+        jobs_before_ = testing::CupsJobIds();
     }
     // The queue's output files of this test's jobs go once the jobs are done.
     void TearDown() override {
@@ -132,7 +122,7 @@ TEST_F(PrintMenuWithQueue, ACancelledDialogKeepsTheSourceLineAndPrintsNothing) {
         EXPECT_FALSE(print.testOption(QAbstractPrintDialog::PrintPageRange));
         dialog.reject();
     });
-    const std::set<int> before = Jobs();
+    const std::set<int> before = testing::CupsJobIds();
 
     Print();
 
@@ -144,7 +134,7 @@ TEST_F(PrintMenuWithQueue, ACancelledDialogKeepsTheSourceLineAndPrintsNothing) {
 
 TEST_F(PrintMenuWithQueue, TheNextShowingStartsFromThePrinterAndSettingsChosenLastTime) {
     ShowAshen();
-    const std::set<int> before = Jobs();
+    const std::set<int> before = testing::CupsJobIds();
     dialogs::SetNextAnswer([](QDialog& dialog) {
         auto* copies = dialog.findChild<QSpinBox*>("copies"); // as the user sets it
         ASSERT_NE(copies, nullptr);
@@ -185,7 +175,7 @@ TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInP
         second_ran = true;
         Print();
     });
-    const std::set<int> before = Jobs();
+    const std::set<int> before = testing::CupsJobIds();
     Print();
 
     EXPECT_TRUE(second_ran);

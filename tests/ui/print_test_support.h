@@ -7,7 +7,9 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <cups/cups.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,18 @@
 #include "display_text.h"
 
 namespace vantorel::testing {
+
+// The ids of the printer service's jobs of one kind (CUPS_WHICHJOBS_ALL, _COMPLETED).
+inline std::set<int> CupsJobIds(int which = CUPS_WHICHJOBS_ALL) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, nullptr, 0, which);
+    std::set<int> ids;
+    for (int i = 0; i < count; ++i) {
+        ids.insert(jobs[i].id);
+    }
+    cupsFreeJobs(count, jobs);
+    return ids;
+}
 
 // Lines of a cheat: a tab, non-ASCII bytes, a line far wider than any page, a form feed inside a
 // line, and enough lines for several pages. Windows-1252 bytes.
