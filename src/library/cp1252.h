@@ -16,6 +16,15 @@ std::optional<unsigned char> EncodeCp1252(char32_t code_point);
 
 std::string Cp1252ToUtf8(std::string_view bytes);
 
+// The character a well-formed UTF-8 sequence at the start of `text` encodes, and its length in
+// bytes; nothing when the text is empty or starts with a malformed sequence (an overlong form, a
+// surrogate, a value past U+10FFFF, a cut sequence).
+struct Utf8Sequence {
+    char32_t code_point;
+    std::size_t length;
+};
+std::optional<Utf8Sequence> DecodeUtf8Sequence(std::string_view text);
+
 // Throws UnencodableCharacter for the first character Windows-1252 cannot hold (a malformed
 // UTF-8 sequence counts as U+FFFD).
 std::string Utf8ToCp1252(std::string_view utf8);
