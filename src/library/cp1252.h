@@ -33,8 +33,8 @@ std::string Utf8ToCp1252(std::string_view utf8);
 // character outside Windows-1252.
 std::optional<std::string> TryUtf8ToCp1252(std::string_view utf8);
 
-// Lower-case form of a Windows-1252 byte: ASCII letters and the letters with a case pair
-// (À-Þ except ×, Š, Œ, Ž, Ÿ). Names of the collection are compared in this form.
+// Lower-case form of a Windows-1252 byte: ASCII letters, À-Þ except ×, and Š, Œ, Ž, Ÿ, the
+// letters with a case pair. Names of the collection are compared in this form.
 unsigned char FoldCaseCp1252(unsigned char byte);
 
 } // namespace vantorel

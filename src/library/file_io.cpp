@@ -144,7 +144,9 @@ void WriteWholeFile(const std::string& native_path, std::string_view bytes, cons
     if (!exists && errno != ENOENT) {
         ThrowCannotCreate(shown); // a level of the path is missing, not a folder, or barred
     }
-    if (exists && (S_ISDIR(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    // Only a regular file is replaced: a rename would put a file in place of a folder, a pipe
+    // or a device (an export chosen as /dev/null, say).
+    if (exists && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
         ThrowCannotCreate(shown);
     }
 

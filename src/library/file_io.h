@@ -29,8 +29,8 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
 //  - in a folder where no temporary file can be made, an existing writable file is
 //    rewritten in place, the one write that is not atomic, so that what worked before
 //    still works.
-// Throws CannotCreateFile (missing folder, read-only target, a folder in the way, a name the
-// file system refuses) or StreamWriteError (a short or failed write, fsync or close: full
+// Throws CannotCreateFile (missing folder, read-only target, a folder, pipe or device in the
+// way, a name the file system refuses) or StreamWriteError (a short or failed write, fsync or close: full
 // disk, file-size limit, I/O error).
 void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown);
 

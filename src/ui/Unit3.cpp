@@ -76,6 +76,8 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
         radio_buttons_[i] = radio;
     }
     radio_buttons_[0]->setChecked(true);
+    KeepSelectedRadioButtonTheTabStop({radio_buttons_[0], radio_buttons_[1], radio_buttons_[2],
+                                       radio_buttons_[3], radio_buttons_[4], radio_buttons_[5]});
 
     memo1 = new QPlainTextEdit(client);
     memo1->setObjectName(QStringLiteral("memo1"));

@@ -186,6 +186,8 @@ void TForm1::BuildControls(const QImage& logo) {
         radio_buttons_[i] = radio;
     }
     radio_buttons_[0]->setChecked(true);
+    KeepSelectedRadioButtonTheTabStop({radio_buttons_[0], radio_buttons_[1], radio_buttons_[2],
+                                       radio_buttons_[3], radio_buttons_[4], radio_buttons_[5]});
     const std::array<void (TForm1::*)(), 6> handlers = {
         &TForm1::RadioButton1Click, &TForm1::RadioButton2Click, &TForm1::RadioButton3Click,
         &TForm1::RadioButton4Click, &TForm1::RadioButton5Click, &TForm1::RadioButton6Click,

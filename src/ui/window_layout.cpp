@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -73,6 +74,7 @@ QWidget* AddScrollingClient(QWidget* window, QSize client_size) {
     auto* area = new QScrollArea(window);
     area->setObjectName(QStringLiteral("ClientScrollArea"));
     area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus); // not a stop in the windows' tab order
     area->setWidgetResizable(false);
     area->viewport()->setAutoFillBackground(false);
     auto* client = new QWidget;
@@ -80,6 +82,16 @@ QWidget* AddScrollingClient(QWidget* window, QSize client_size) {
     client->setFixedSize(client_size);
     area->setWidget(client);
     return client;
+}
+
+void KeepSelectedRadioButtonTheTabStop(std::initializer_list<QRadioButton*> buttons) {
+    for (QRadioButton* button : buttons) {
+        const auto update = [button](bool checked) {
+            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        };
+        update(button->isChecked());
+        QObject::connect(button, &QRadioButton::toggled, button, update);
+    }
 }
 
 void KeepOuterSize(QWidget* window, QSize outer) {

@@ -66,9 +66,11 @@ TEST_F(WriteWholeFileTest, WritesThroughASymbolicLinkAndKeepsTheLink) {
 
 TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
     ASSERT_EQ(::mkdir("folder", 0755), 0);
+    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
     WriteFile("plain.txt", "plain");
     const std::pair<const char*, const char*> cases[] = {
         {"folder", "Cannot create file folder"},
+        {"pipe", "Cannot create file pipe"},
         {"missing/x.txt", "Cannot create file missing/x.txt"},
         {"plain.txt/x.txt", "Cannot create file plain.txt/x.txt"},
         {"", "Cannot create file "},
@@ -87,6 +89,9 @@ TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
         }
     }
     EXPECT_EQ(collection.Snapshot(), before);
+    struct stat st {};
+    ASSERT_EQ(::lstat("pipe", &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)); // still the pipe, not a file renamed over it
 }
 
 TEST_F(WriteWholeFileTest, FileSizeLimitGivesStreamWriteErrorAndKeepsTheOldBytes) {

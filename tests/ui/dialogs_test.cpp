@@ -148,6 +148,28 @@ TEST_F(AddCheatsTest, SitsWhereTheLayoutSays) {
     Open([this] { EXPECT_EQ(program.Form3.focusWidget(), Body()); }); // focus returns where it was
 }
 
+TEST_F(AddCheatsTest, TabFollowsTheTabOrderAndArrowsMoveBetweenTypes) {
+    Open([this] {
+        program.Form3.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&program.Form3));
+        Radio(4)->click();
+        Name()->setFocus();
+        QStringList visited;
+        for (int i = 0; i < 6; ++i) {
+            visited << QApplication::focusWidget()->objectName();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(visited, (QStringList{"Edit1", "memo1", "Button1", "RadioButton4", "Button2", "Edit1"}));
+
+        Radio(4)->setFocus();
+        QTest::keyClick(Radio(4), Qt::Key_Right);
+        EXPECT_TRUE(Radio(5)->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), Radio(5));
+        QTest::keyClick(Radio(5), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), Name()); // RadioButton6 is no stop: round to the start
+    });
+}
+
 class AboutBoxTest : public ::testing::Test {
 protected:
     TempCollection collection;

@@ -25,8 +25,9 @@ using testing::WriteFile;
 const std::string kFooter(SourceFooter);
 
 // What the save dialog showed when it opened, and the name the "user" then typed.
+const QString kOffered = QStringLiteral("<Enter on the offered name>");
 struct SaveAnswer {
-    QString typed;    // empty: cancel
+    QString typed;    // empty: cancel; kOffered: accept what the dialog offers
     QString shown_name;
     QString shown_folder;
     QString title;
@@ -65,7 +66,9 @@ protected:
             if (answer.typed.isEmpty()) {
                 save.reject();
             } else {
-                save.selectFile(answer.typed);
+                if (answer.typed != kOffered) {
+                    save.selectFile(answer.typed);
+                }
                 dialog.accept(); // QFileDialog's own accept, as Enter would
             }
         });
@@ -117,7 +120,7 @@ TEST_F(ExportTest, CancelChangesNothingAndTheNextShowingStartsFromTheLastPath) {
     EXPECT_EQ(cancelled.shown_folder, out);
     EXPECT_EQ(program.Form1.MemoText(), "Bare\r\n" + kFooter + "\r\n"); // no second footer
 
-    const SaveAnswer again = Export(out + "/first.cht"); // Enter on the offered name
+    const SaveAnswer again = Export(kOffered);
     EXPECT_EQ(again.shown_name, "first.cht");
     const std::string twice = "Bare\r\n" + kFooter + "\r\n\r\n" + kFooter + "\r\n";
     EXPECT_EQ(ReadFile((out + "/first.cht").toStdString()), twice);

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "application.h"
@@ -244,15 +245,35 @@ TEST_F(MainWindowTest, MenuHasItsItemsAndAccessKeys) {
     EXPECT_EQ(texts, (QStringList{"&Add Cheat", "&Print to File", "P&rint Cheat", "-", "&Exit"}));
 }
 
-TEST_F(MainWindowTest, ExitEndsTheProgram) {
+TEST_F(MainWindowTest, ExitEndsTheMessageLoop) {
     Start();
-    Find<QAction>(&program->Form1, "Exit1")->trigger();
+    QTimer::singleShot(0, &program->Form1, [this] { Find<QAction>(&program->Form1, "Exit1")->trigger(); });
+    QTimer watchdog; // a message loop that Exit failed to end fails the test instead of hanging
+    watchdog.setSingleShot(true);
+    bool timed_out = false;
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        timed_out = true;
+        QCoreApplication::exit(1);
+    });
+    watchdog.start(10'000);
+    EXPECT_EQ(QApplication::exec(), 0); // the hidden dialogs do not keep the program alive
+    EXPECT_FALSE(timed_out);
     EXPECT_FALSE(program->Form1.isVisible());
-    // Closing it ends the message loop; the hidden dialogs do not keep the program alive.
-    EXPECT_TRUE(program->Form1.testAttribute(Qt::WA_QuitOnClose));
-    EXPECT_FALSE(program->Form2.isVisible());
-    EXPECT_FALSE(program->Form3.isVisible());
 }
 
+TEST_F(MainWindowTest, TabVisitsTheControlsInTheirOrderAndOnlyTheSelectedRadioButton) {
+    Start();
+    Choose(List(), RowOf("Ashen")); // Memo1 shown, so it is a stop too
+    Radio(3)->click();
+    program->Form1.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&program->Form1));
+    Edit()->setFocus();
+    QStringList visited;
+    for (int i = 0; i < 6; ++i) {
+        visited << QApplication::focusWidget()->objectName();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(visited, (QStringList{"Edit1", "ListBox1", "RadioButton3", "Memo1", "Edit1", "ListBox1"}));
+}
 } // namespace
 } // namespace vantorel
