@@ -191,13 +191,21 @@ QByteArray Destination(const QPrinter& printer) {
     return name;
 }
 
-// Hands the PDF to the queue; a job CUPS does not take fails with its reason.
-void Submit(QPrinter& printer, const QByteArray& destination, const QString& pdf) {
+// The job's CUPS options, owned until the job is handed over.
+struct JobOptions {
+    explicit JobOptions(QPrinter& printer) : count(CupsOptions(printer, &options)) {}
+    JobOptions(const JobOptions&) = delete;
+    JobOptions& operator=(const JobOptions&) = delete;
+    ~JobOptions() { cupsFreeOptions(count, options); }
+
     cups_option_t* options = nullptr;
-    const int count = CupsOptions(printer, &options);
-    const int job =
-        cupsPrintFile(destination.constData(), QFile::encodeName(pdf).constData(), "", count, options);
-    cupsFreeOptions(count, options);
+    int count;
+};
+
+// Hands the PDF to the queue; a job CUPS does not take fails with its reason.
+void Submit(const QByteArray& destination, const QString& pdf, const JobOptions& job_options) {
+    const int job = cupsPrintFile(destination.constData(), QFile::encodeName(pdf).constData(), "",
+                                  job_options.count, job_options.options);
     if (job == 0) {
         const char* reason = cupsLastErrorString();
         throw PrinterServiceError(reason != nullptr && *reason != '\0' ? reason
@@ -224,8 +232,10 @@ int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
     }
 
     // Qt's own CUPS printing reports success for a job CUPS refuses, so the job goes through a
-    // PDF of its own, laid out exactly as that printer would have drawn it.
+    // PDF of its own, laid out exactly as that printer would have drawn it. Everything is taken
+    // from the printer before drawing: a print dialog shown meanwhile may change its settings.
     const QByteArray destination = Destination(printer);
+    const JobOptions options(printer);
     QTemporaryFile file(QDir::tempPath() + QStringLiteral("/vantorel-print-XXXXXX.pdf"));
     if (!file.open() || !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw PrinterNotValid();
@@ -238,7 +248,7 @@ int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
     pdf.setFullPage(printer.fullPage());
     pdf.setColorMode(printer.colorMode());
     const int pages = Draw(memo, font, pdf);
-    Submit(printer, destination, file.fileName());
+    Submit(destination, file.fileName(), options);
     return pages;
 }
 

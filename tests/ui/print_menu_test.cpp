@@ -161,14 +161,18 @@ TEST_F(PrintMenuWithQueue, TheNextShowingStartsFromThePrinterAndSettingsChosenLa
 
 TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInProgress) {
     ShowAshen();
-    // Every print dialog is confirmed; error boxes are recorded.
-    dialogs::SetDefaultAnswer([this](QDialog& dialog) {
+    // Every print dialog is confirmed, the second one with 3 copies; error boxes are recorded.
+    int print_dialogs = 0;
+    dialogs::SetDefaultAnswer([&](QDialog& dialog) {
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
             boxes.shown.push_back({box->windowTitle(), box->text(), box->icon(), 1});
             box->button(QMessageBox::Ok)->click();
-        } else {
-            dialog.accept();
+            return;
         }
+        if (++print_dialogs == 2) {
+            dialog.findChild<QSpinBox*>("copies")->setValue(3);
+        }
+        dialog.accept();
     });
     bool second_ran = false;
     QTimer::singleShot(0, [&] { // runs while the first job lets events through
@@ -183,7 +187,14 @@ TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInP
     // Both commands appended their source line before they got that far.
     EXPECT_EQ(program.Form1.MemoText(),
               "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n\r\n" + kFooter + "\r\n");
-    EXPECT_EQ(NewJobs(before).size(), 1u); // the first job went through
+    const std::set<int> added = NewJobs(before);
+    ASSERT_EQ(added.size(), 1u); // the first job went through
+    // ... with the settings it was confirmed with, not those of the dialog shown meanwhile.
+    const QDir out(qEnvironmentVariable("VANTOREL_CUPS_PDF_DIR"));
+    const QStringList pattern{QStringLiteral("*-job_%1.pdf").arg(*added.begin())};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !out.entryList(pattern, QDir::Files).isEmpty(); }, 30'000));
+    QTest::qWait(500); // cups-pdf renames the finished file into place
+    EXPECT_EQ(testing::PdfPageCount(out.filePath(out.entryList(pattern, QDir::Files).front())), 1);
 }
 
 } // namespace
