@@ -432,11 +432,12 @@ private:
     }
 
     // Every file and folder under the cheat folder: case clashes and cheat files no entry reaches.
-    void CheckDisk() { Walk(0, std::string(), true, false); }
+    void CheckDisk() { Walk(0, std::string(), nullptr, false); }
 
-    // `prefix`: the game name of the folder (Windows-1252, levels joined by "\"), valid when
-    // `named`; `in_clash`: the folder, or one above it, differs from another only in case.
-    void Walk(std::size_t index, const std::string& prefix, bool named, bool in_clash) {
+    // `prefix`: the game name of the folder (Windows-1252, levels joined by "\"), valid when no
+    // entry is known to be unable to name it (`unnamed_because` null); `in_clash`: the folder, or
+    // one above it, differs from another only in case.
+    void Walk(std::size_t index, const std::string& prefix, const char* unnamed_because, bool in_clash) {
         const Listing& listing = tree_->listings()[index];
         for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
             const bool clash = listing.Clashes(i);
@@ -444,37 +445,45 @@ private:
                 disk_findings_.push_back(CaseClashOf(listing, listing.SameFold(i), "names", ""));
             }
             const DiskEntry& entry = listing.entries[i];
-            if (entry.kind == EntryKind::Folder) {
-                if (entry.listing >= 0) {
-                    const bool folder_named = named && entry.cp1252;
-                    Walk(static_cast<std::size_t>(entry.listing),
-                         folder_named ? prefix + Cp1252Of(listing.Name(entry)) + "\\" : std::string(),
-                         folder_named, in_clash || clash);
-                }
+            if (entry.kind != EntryKind::Folder &&
+                (entry.kind != EntryKind::File || !entry.cheat_file_name)) {
                 continue;
             }
-            if (entry.kind != EntryKind::File || !entry.cheat_file_name) {
+            // A list entry names each level in Windows-1252, and a "\" in it always starts a new
+            // level: a name on disk that is not Windows-1252 text, or holds a "\", no entry can name.
+            const char* because = unnamed_because;
+            std::string name;
+            if (because == nullptr && !entry.cp1252) {
+                because = "its name on disk is not Windows-1252 text";
+            } else if (because == nullptr) {
+                name = Cp1252Of(listing.Name(entry));
+                if (name.find('\\') != std::string::npos) {
+                    because = "its name on disk holds a \\, which a list entry reads as a folder separator";
+                }
+            }
+            if (entry.kind == EntryKind::Folder) {
+                if (entry.listing >= 0) {
+                    Walk(static_cast<std::size_t>(entry.listing), because ? std::string() : prefix + name + "\\",
+                         because, in_clash || clash);
+                }
                 continue;
             }
             ++report_.cheat_files;
             if (entry.reached || entry.reached_hidden) {
                 continue;
             }
-            const bool file_named = named && entry.cp1252;
-            CheckUnreached(listing, entry, file_named,
-                           file_named ? prefix + Cp1252Of(listing.Name(entry)) : std::string(),
-                           in_clash || clash);
+            CheckUnreached(listing, entry, because, because ? std::string() : prefix + name, in_clash || clash);
         }
     }
 
-    void CheckUnreached(const Listing& listing, const DiskEntry& entry, bool named,
+    void CheckUnreached(const Listing& listing, const DiskEntry& entry, const char* unnamed_because,
                         const std::string& file_name, bool in_clash) {
         Finding finding = Make(FindingKind::Orphan, "");
         finding.paths.push_back(listing.PathOf(entry));
         const std::string shown = ShowPath(finding.paths.back());
-        if (!named) {
+        if (unnamed_because != nullptr) {
             finding.message = shown + ": no list entry can reach it";
-            finding.not_relistable_because = "its name on disk is not Windows-1252 text";
+            finding.not_relistable_because = unnamed_because;
             disk_findings_.push_back(std::move(finding));
             return;
         }

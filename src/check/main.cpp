@@ -81,6 +81,8 @@ int main(int argc, char** argv) {
         return CannotCheck(json, shown_folder,
                            e.encoding() == vantorel::CheatError::Encoding::Cp1252 ? ShowName(e.what())
                                                                                   : e.what());
+    } catch (const std::exception& e) {
+        return CannotCheck(json, shown_folder, e.what()); // out of memory, say: still exit 2
     }
     if (!report.Checked()) {
         std::string text =
@@ -96,7 +98,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (relist) {
-        Relist(report);
+        try {
+            Relist(report); // each list's own write failure is reported in it
+        } catch (const std::exception& e) {
+            return CannotCheck(json, shown_folder, e.what());
+        }
     }
     Print(stdout, json ? FormatJson(report, shown_folder) : FormatText(report));
     for (const TypeReport& type : report.types) {

@@ -182,6 +182,7 @@ std::string FormatJson(const Report& report, std::string_view folder, std::strin
     const int exit_status = error.empty() ? ExitStatus(report) : 2;
     const char* status = !error.empty() || !report.Checked() ? "cannot-check"
                          : report.FindingCount() == 0        ? "clean"
+                         : report.OpenFindingCount() == 0    ? "mended" // all by --relist
                                                              : "findings";
     std::string out = "{\n  \"folder\": " + JsonString(folder) + ",\n  \"status\": " + JsonString(status) +
                       ",\n  \"exit_status\": " + std::to_string(exit_status) + ",\n";

@@ -7,8 +7,10 @@
 #include "report.h"
 #include "temp_collection.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace vantorel::check {
@@ -125,16 +127,27 @@ TEST(Check, OrphansThatRelistCannotMend) {
     WriteCheat("Cheats/GB/\xE3\x83\x9D.vrl"); // U+30DD: no Windows-1252 name can reach it
     WriteCheat("Cheats/GB/bad\xFF.vrl");      // not UTF-8 at all
     WriteCheat("Cheats/GB/.vrl");             // the empty game name
+    // A "\\" in a name on disk: a list entry "a\\b" would mean the folder a, so none reaches it.
+    std::filesystem::create_directories("Cheats/GB/x\\y");
+    WriteCheat("Cheats/GB/a\\b.vrl");
+    WriteCheat("Cheats/GB/x\\y/z.vrl");
     const Report report = Check();
     const TypeReport& gb = Of(report, TMachineType::GB);
-    ASSERT_EQ(KindsOf(gb), (std::vector{K::Orphan, K::Orphan, K::Orphan}));
-    EXPECT_EQ(gb.findings[0].not_relistable_because, "its game name is empty");
-    EXPECT_EQ(gb.findings[1].message, "Cheats/GB/bad\\xFF.vrl: no list entry can reach it");
-    EXPECT_EQ(gb.findings[1].not_relistable_because, "its name on disk is not Windows-1252 text");
-    EXPECT_EQ(gb.findings[2].not_relistable_because, "its name on disk is not Windows-1252 text");
+    ASSERT_EQ(KindsOf(gb), (std::vector{K::Orphan, K::Orphan, K::Orphan, K::Orphan, K::Orphan}));
+    std::map<std::string, std::string> because;
     for (const Finding& f : gb.findings) {
-        EXPECT_FALSE(f.relistable);
+        EXPECT_FALSE(f.relistable) << f.message;
+        because[f.paths.at(0)] = f.not_relistable_because;
     }
+    EXPECT_EQ(because["Cheats/GB/.vrl"], "its game name is empty");
+    EXPECT_EQ(because["Cheats/GB/bad\xFF.vrl"], "its name on disk is not Windows-1252 text");
+    EXPECT_EQ(because["Cheats/GB/\xE3\x83\x9D.vrl"], "its name on disk is not Windows-1252 text");
+    const std::string separator = "its name on disk holds a \\, which a list entry reads as a folder separator";
+    EXPECT_EQ(because["Cheats/GB/a\\b.vrl"], separator);
+    EXPECT_EQ(because["Cheats/GB/x\\y/z.vrl"], separator);
+    EXPECT_NE(std::find_if(gb.findings.begin(), gb.findings.end(),
+                           [](const Finding& f) { return f.message == "Cheats/GB/bad\\xFF.vrl: no list entry can reach it"; }),
+              gb.findings.end());
 }
 
 TEST(Check, NameListedMoreThanOnce) {

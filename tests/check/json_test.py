@@ -120,6 +120,7 @@ class JsonOutput(unittest.TestCase):
         self.assertEqual(orphan["names"], ["Pocket \u00c9clair"])
         self.assertEqual(doc["summary"]["mended"], 1)
         self.assertEqual(doc["summary"]["open"], 0)
+        self.assertEqual(doc["status"], "mended")
         with open(os.path.join(self.root, "GBList.txt"), "rb") as f:
             self.assertEqual(f.read(), b"Pocket \xc9clair\r\n")
         status, doc, _ = run(self.root)
