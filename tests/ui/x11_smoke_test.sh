@@ -55,14 +55,22 @@ program_pid=$!
 pids+=("$program_pid")
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
+# Keystrokes go to the active window: wait until the window manager has made it so.
+is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+activate() {
+    xdotool windowactivate --sync "$1" 2>/dev/null || true
+    wait_for is_active "$1" || fail "$2 did not become the active window"
+    sleep 0.2
+}
 wait_for find_window "Vantorel - Lanterfold Edition" || fail "the main window did not open"
 main=$(find_window "Vantorel - Lanterfold Edition")
-xdotool windowactivate --sync "$main" 2>/dev/null || true
-sleep 0.3
+activate "$main" "the main window"
 
 xdotool key --delay 150 alt+f a
 wait_for find_window "Add Cheats" || fail "File > Add Cheat did not open the dialog"
-sleep 0.3
+dialog=$(find_window "Add Cheats")
+wait_for is_active "$dialog" || activate "$dialog" "the Add Cheats dialog"
+sleep 0.2
 # Focus starts in the name box; Tab passes the selected radio button to the body.
 xdotool type --delay 30 "Smoke Test"
 xdotool key --delay 100 Tab Tab
@@ -80,14 +88,13 @@ sleep 0.3
 xdotool key --delay 100 Tab space
 wait_for bash -c "[[ -z \$(xdotool search --onlyvisible --name '^Add Cheats\$') ]]" || fail "Close left the dialog open"
 
+wait_for is_active "$main" || activate "$main" "the main window, after the dialog closed,"
 if [[ -n $screenshot ]]; then
-    xdotool windowactivate --sync "$main" 2>/dev/null || true
     xdotool mousemove --window "$main" 60 60 click 1
     sleep 0.5
     import -frame -window "$main" "$screenshot"
 fi
 
-xdotool windowactivate --sync "$main" 2>/dev/null || true
 xdotool key --delay 150 alt+f e
 wait_for bash -c "! kill -0 $program_pid" || fail "File > Exit did not end the program"
 echo "PASS: added a cheat through the dialog and left through File > Exit"
