@@ -152,8 +152,13 @@ TEST_F(MainWindowTest, AnEqualTextLeavesTheMemoUntouched) {
     EXPECT_EQ(Memo()->textCursor().selectionStart(), 3);
     EXPECT_EQ(Memo()->textCursor().selectionEnd(), 6);
 
-    Memo()->insertPlainText("edit "); // an edited text is no longer equal: it is replaced
-    Choose(List(), 0);
+    Memo()->insertPlainText("edit ");
+    // A click on the entry already selected loads nothing, so the edit stays.
+    const QRect row = List()->visualRect(List()->model()->index(1, 0));
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row.center());
+    EXPECT_TRUE(Memo()->toPlainText().contains("edit "));
+
+    Choose(List(), 0); // an edited text is no longer equal: it is replaced
     EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
 }
 
