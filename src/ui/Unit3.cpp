@@ -13,6 +13,7 @@
 #include "application.h"
 #include "cheat_file.h"
 #include "display_text.h"
+#include "machine_type_buttons.h"
 #include "window_layout.h"
 
 namespace vantorel {
@@ -69,15 +70,9 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(scale(kEdit1));
 
-    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
-        auto* radio = new QRadioButton(QString::fromLatin1(Caption(MachineTypeAt(i))), client);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
-        radio->setGeometry(scale(kRadioButtons[i]));
-        radio_buttons_[i] = radio;
-    }
-    radio_buttons_[0]->setChecked(true);
-    KeepSelectedRadioButtonTheTabStop({radio_buttons_[0], radio_buttons_[1], radio_buttons_[2],
-                                       radio_buttons_[3], radio_buttons_[4], radio_buttons_[5]});
+    radio_buttons_ = MakeMachineTypeButtons(client, {scale(kRadioButtons[0]), scale(kRadioButtons[1]),
+                                                     scale(kRadioButtons[2]), scale(kRadioButtons[3]),
+                                                     scale(kRadioButtons[4]), scale(kRadioButtons[5])});
 
     memo1 = new QPlainTextEdit(client);
     memo1->setObjectName(QStringLiteral("memo1"));
@@ -115,19 +110,10 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
     Edit1->setFocus();
 }
 
-TMachineType TForm3::SelectedType() const {
-    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
-        if (radio_buttons_[i]->isChecked()) {
-            return MachineTypeAt(i);
-        }
-    }
-    return TMachineType::PC;
-}
-
 void TForm3::Button1Click() {
     const std::string name = ToCp1252Bytes(Edit1->text());
     const std::string body = FromDisplayText(memo1->document()->toRawText());
-    SaveNewCheat(SelectedType(), name, body);
+    SaveNewCheat(SelectedMachineType(radio_buttons_), name, body);
     memo1->clear();
     Edit1->clear();
 }

@@ -32,8 +32,6 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    TMachineType SelectedType() const;
-
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Edit1 = nullptr;

@@ -29,6 +29,7 @@
 #include "errors.h"
 #include "game_list.h"
 #include "game_list_model.h"
+#include "machine_type_buttons.h"
 #include "menu_access_keys.h"
 #include "window_layout.h"
 
@@ -177,17 +178,13 @@ void TForm1::BuildControls(const QImage& logo) {
         f.setBold(true);
         return f;
     }();
-    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
-        auto* radio = new QRadioButton(QString::fromLatin1(Caption(MachineTypeAt(i))), client);
-        radio->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+    radio_buttons_ = MakeMachineTypeButtons(client, {scale(kRadioButtons[0]), scale(kRadioButtons[1]),
+                                                     scale(kRadioButtons[2]), scale(kRadioButtons[3]),
+                                                     scale(kRadioButtons[4]), scale(kRadioButtons[5])});
+    for (QRadioButton* radio : radio_buttons_) {
         radio->setFont(radio_font);
         SetTextColour(radio, kRadioColour);
-        radio->setGeometry(scale(kRadioButtons[i]));
-        radio_buttons_[i] = radio;
     }
-    radio_buttons_[0]->setChecked(true);
-    KeepSelectedRadioButtonTheTabStop({radio_buttons_[0], radio_buttons_[1], radio_buttons_[2],
-                                       radio_buttons_[3], radio_buttons_[4], radio_buttons_[5]});
     const std::array<void (TForm1::*)(), 6> handlers = {
         &TForm1::RadioButton1Click, &TForm1::RadioButton2Click, &TForm1::RadioButton3Click,
         &TForm1::RadioButton4Click, &TForm1::RadioButton5Click, &TForm1::RadioButton6Click,
@@ -208,15 +205,6 @@ void TForm1::BuildControls(const QImage& logo) {
     for (std::size_t i = 0; i + 1 < tab_order.size(); ++i) {
         setTabOrder(tab_order[i], tab_order[i + 1]);
     }
-}
-
-TMachineType TForm1::SelectedType() const {
-    for (std::size_t i = 0; i < radio_buttons_.size(); ++i) {
-        if (radio_buttons_[i]->isChecked()) {
-            return MachineTypeAt(i);
-        }
-    }
-    return TMachineType::PC;
 }
 
 std::string TForm1::MemoText() const {
@@ -260,7 +248,7 @@ void TForm1::ListBox1Click() {
     }
     Memo1->show();
     Edit1->setText(FromCp1252Bytes(list_model_->Entry(selected.front().row())));
-    SetMemoText(LoadCheatText(SelectedType(), ToCp1252Bytes(Edit1->text())));
+    SetMemoText(LoadCheatText(SelectedMachineType(radio_buttons_), ToCp1252Bytes(Edit1->text())));
 }
 
 void TForm1::AddCheat1Click() {

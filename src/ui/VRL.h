@@ -70,7 +70,6 @@ private:
     void BuildControls(const QImage& logo);
     void BuildMenu();
     void ShowList(TMachineType type);
-    TMachineType SelectedType() const;
     void AppendSourceLine();
 
     Options options_;

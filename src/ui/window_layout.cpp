@@ -3,7 +3,6 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -82,16 +81,6 @@ QWidget* AddScrollingClient(QWidget* window, QSize client_size) {
     client->setFixedSize(client_size);
     area->setWidget(client);
     return client;
-}
-
-void KeepSelectedRadioButtonTheTabStop(std::initializer_list<QRadioButton*> buttons) {
-    for (QRadioButton* button : buttons) {
-        const auto update = [button](bool checked) {
-            button->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
-        };
-        update(button->isChecked());
-        QObject::connect(button, &QRadioButton::toggled, button, update);
-    }
 }
 
 void KeepOuterSize(QWidget* window, QSize outer) {

@@ -5,9 +5,7 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
-#include <initializer_list>
 
-class QRadioButton;
 class QWidget;
 
 namespace vantorel {
@@ -40,10 +38,6 @@ private:
 // Puts a fixed-size client of `client_size` into `window` inside a scroll area, so controls
 // never move with their window and a window made smaller than them shows scroll bars.
 QWidget* AddScrollingClient(QWidget* window, QSize client_size);
-
-// Of a window's radio buttons, only the selected one is a stop in the tab order; the arrow keys
-// still move between them. Call once the buttons are made.
-void KeepSelectedRadioButtonTheTabStop(std::initializer_list<QRadioButton*> buttons);
 
 // Gives a top-level window the outer (frame) size `outer`: the frame is known only once the
 // window manager has framed the window, so the size is corrected when its margins appear.
