@@ -38,16 +38,16 @@ bool KeepInCollectionFolder(const ScannedName& entry) {
     if (!entry.cp1252) {
         return false;
     }
-    if (entry.folded == FoldName(kCheatsFolder)) {
+    if (entry.folded == FoldCaseCp1252(kCheatsFolder)) {
         return true;
     }
     return std::any_of(kMachineTypes.begin(), kMachineTypes.end(),
-                       [&](TMachineType type) { return entry.folded == FoldName(NamesOf(type).main_list); });
+                       [&](TMachineType type) { return entry.folded == FoldCaseCp1252(NamesOf(type).main_list); });
 }
 
 bool KeepInCheatsFolder(const ScannedName& entry) {
     return entry.cp1252 && std::any_of(kMachineTypes.begin(), kMachineTypes.end(), [&](TMachineType type) {
-               return entry.folded == FoldName(Caption(type));
+               return entry.folded == FoldCaseCp1252(Caption(type));
            });
 }
 
@@ -57,7 +57,7 @@ bool KeepInTypeFolder(const ScannedName& entry) {
     }
     // A name that is not Windows-1252 text still tells a cheat file by its last four bytes.
     const std::string_view name = entry.cp1252 ? entry.folded : entry.name;
-    return name.size() >= 4 && FoldName(name.substr(name.size() - 4)) == ".vrl";
+    return name.size() >= 4 && FoldCaseCp1252(name.substr(name.size() - 4)) == ".vrl";
 }
 
 std::string Join(const std::string& folder, std::string_view name) {
@@ -332,7 +332,7 @@ private:
         std::vector<std::size_t> at(entries_.size() + 1, 0);
         std::string folded;
         for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-            FoldNameInto(entries_[i], folded);
+            FoldCaseCp1252(entries_[i], folded);
             std::replace(folded.begin(), folded.end(), '/', '\\');
             arena += folded;
             at[i + 1] = arena.size();
@@ -417,7 +417,7 @@ private:
                               " times: lines " + LinesText(finding.lines);
         } else {
             const bool only_case = std::all_of(group.begin(), group.end(), [&](std::uint32_t i) {
-                return FoldName(entries_[i]) == FoldName(entries_[group.front()]);
+                return FoldCaseCp1252(entries_[i]) == FoldCaseCp1252(entries_[group.front()]);
             });
             std::string listed;
             for (const std::uint32_t i : group) {

@@ -38,7 +38,7 @@ bool EndsInVrl(std::string_view folded_or_ascii) {
     if (folded_or_ascii.size() < 4) {
         return false;
     }
-    return FoldName(folded_or_ascii.substr(folded_or_ascii.size() - 4)) == ".vrl";
+    return FoldCaseCp1252(folded_or_ascii.substr(folded_or_ascii.size() - 4)) == ".vrl";
 }
 
 using FolderId = std::pair<dev_t, ino_t>;
@@ -78,9 +78,9 @@ void ScanInto(std::vector<Listing>& listings, std::size_t index, EntryFilter kee
         DiskEntry entry;
         // Windows-1252 text keeps ASCII as it is; only other names need the codec.
         if (IsAscii(name)) {
-            FoldNameInto(name, folded);
+            FoldCaseCp1252(name, folded);
         } else if (auto bytes = TryUtf8ToCp1252(name)) {
-            FoldNameInto(*bytes, folded);
+            FoldCaseCp1252(*bytes, folded);
         } else {
             entry.cp1252 = false;
             folded.clear();
@@ -202,30 +202,9 @@ std::uint32_t KeyGroups::Head(std::string_view key) const {
     }
 }
 
-void FoldNameInto(std::string_view cp1252, std::string& out) {
-    // The library's FoldCaseCp1252, looked up in a table made from it once.
-    static const std::array<unsigned char, 256> kFolded = [] {
-        std::array<unsigned char, 256> table{};
-        for (unsigned byte = 0; byte < 256; ++byte) {
-            table[byte] = FoldCaseCp1252(static_cast<unsigned char>(byte));
-        }
-        return table;
-    }();
-    out.resize(cp1252.size());
-    for (std::size_t i = 0; i < cp1252.size(); ++i) {
-        out[i] = static_cast<char>(kFolded[static_cast<unsigned char>(cp1252[i])]);
-    }
-}
-
-std::string FoldName(std::string_view cp1252) {
-    std::string folded;
-    FoldNameInto(cp1252, folded);
-    return folded;
-}
-
 std::optional<std::uint32_t> Listing::Find(std::string_view level) const {
     thread_local std::string wanted;
-    FoldNameInto(level, wanted);
+    FoldCaseCp1252(level, wanted);
     const std::uint32_t head = by_fold.Head(wanted);
     if (head == KeyGroups::kNone) {
         return std::nullopt;

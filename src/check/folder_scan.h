@@ -12,12 +12,6 @@
 
 namespace vantorel::check {
 
-// The Windows-1252 name folded to lower case byte by byte with the library's FoldCaseCp1252:
-// the form in which names of the collection are compared. (The library folds whole names the
-// same way inside collection_files.cpp but does not export it; this could move there.)
-std::string FoldName(std::string_view cp1252);
-void FoldNameInto(std::string_view cp1252, std::string& out);
-
 // Groups of equal keys: a hash index over string views whose bytes the caller keeps alive (and
 // in place). Each key belongs to one group, whose members are chained in the order given.
 class KeyGroups {
@@ -57,7 +51,7 @@ enum class EntryKind : std::uint8_t { File, Folder, Other };
 
 struct DiskEntry {
     std::uint32_t name_at = 0, name_size = 0; // the name on disk (normally UTF-8), in the arena
-    std::uint32_t fold_at = 0, fold_size = 0; // FoldName of its Windows-1252 form, in the arena
+    std::uint32_t fold_at = 0, fold_size = 0; // the folded form of its Windows-1252 form, in the arena
     bool cp1252 = true;           // the name on disk is UTF-8 of Windows-1252 text (a list can name it)
     bool cheat_file_name = false; // the name ends in ".vrl" in any case
     EntryKind kind = EntryKind::Other;

@@ -2,6 +2,7 @@
 
 #include "collection_files.h"
 #include "errors.h"
+#include "game_list.h"
 #include "line_text.h"
 
 namespace vantorel {
@@ -31,7 +32,8 @@ std::string ComposeCheatText(std::string_view name, std::string_view body) {
 
 void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body) {
     const MachineTypeNames& names = NamesOf(type);
-    const std::string list = NormalizeLineBreaks(ReadCollectionFile(names.add_read_list));
+    // Step 1 is AppendGameName, taken apart: the NUL check needs the list before the name.
+    const std::string list = ListTextForAdd(type);
     if (list.find('\0') != std::string::npos) {
         throw ListHoldsNul(names.add_read_list);
     }

@@ -16,16 +16,8 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-std::string FoldCase(std::string_view bytes) {
-    std::string folded(bytes);
-    for (char& c : folded) {
-        c = static_cast<char>(FoldCaseCp1252(static_cast<unsigned char>(c)));
-    }
-    return folded;
-}
-
 bool IsReservedDeviceName(std::string_view level) {
-    const std::string stem = FoldCase(level.substr(0, level.find('.')));
+    const std::string stem = FoldCaseCp1252(level.substr(0, level.find('.')));
     static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
     if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) {
         return true;
@@ -57,7 +49,7 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
     if (!dir) {
         return std::nullopt;
     }
-    const std::string wanted = FoldCase(level);
+    const std::string wanted = FoldCaseCp1252(level);
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
@@ -68,7 +60,7 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
             continue; // a UTF-8 name is never shorter than its Windows-1252 form
         }
         const auto bytes = TryUtf8ToCp1252(name);
-        if (bytes && FoldCase(*bytes) == wanted) {
+        if (bytes && FoldCaseCp1252(*bytes) == wanted) {
             best = std::string(name);
         }
     }

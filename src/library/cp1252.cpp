@@ -162,3 +162,27 @@ unsigned char FoldCaseCp1252(unsigned char byte) {
 }
 
 } // namespace vantorel
+
+namespace vantorel {
+
+void FoldCaseCp1252(std::string_view name, std::string& out) {
+    static const std::array<unsigned char, 256> kFolded = [] {
+        std::array<unsigned char, 256> table{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            table[byte] = FoldCaseCp1252(static_cast<unsigned char>(byte));
+        }
+        return table;
+    }();
+    out.resize(name.size());
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        out[i] = static_cast<char>(kFolded[static_cast<unsigned char>(name[i])]);
+    }
+}
+
+std::string FoldCaseCp1252(std::string_view name) {
+    std::string folded;
+    FoldCaseCp1252(name, folded);
+    return folded;
+}
+
+} // namespace vantorel

@@ -37,4 +37,8 @@ std::optional<std::string> TryUtf8ToCp1252(std::string_view utf8);
 // letters with a case pair. Names of the collection are compared in this form.
 unsigned char FoldCaseCp1252(unsigned char byte);
 
+// A whole name in that form, into `out` (reusing its storage) or as a new string.
+void FoldCaseCp1252(std::string_view name, std::string& out);
+std::string FoldCaseCp1252(std::string_view name);
+
 } // namespace vantorel

@@ -9,8 +9,12 @@ std::vector<std::string> LoadGameList(TMachineType type) {
     return SplitLines(ReadCollectionFile(NamesOf(type).main_list));
 }
 
+std::string ListTextForAdd(TMachineType type) {
+    return NormalizeLineBreaks(ReadCollectionFile(NamesOf(type).add_read_list));
+}
+
 std::string AppendGameName(TMachineType type, std::string_view name) {
-    return AppendLine(NormalizeLineBreaks(ReadCollectionFile(NamesOf(type).add_read_list)), name);
+    return AppendLine(ListTextForAdd(type), name);
 }
 
 } // namespace vantorel

@@ -12,8 +12,11 @@ namespace vantorel {
 // The entries of the type's list file, read under the main window's name, in file order.
 std::vector<std::string> LoadGameList(TMachineType type);
 
-// The type's list text with `name` appended, read under the Add Cheats dialog's name, its
-// line breaks made CR LF. Writes nothing.
+// The type's list text as the Add Cheats dialog reads it (under its read name), its line
+// breaks made CR LF.
+std::string ListTextForAdd(TMachineType type);
+
+// That text with `name` appended. Writes nothing.
 std::string AppendGameName(TMachineType type, std::string_view name);
 
 } // namespace vantorel
