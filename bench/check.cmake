@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # vantorel-check on 100,000 games per type beside `find FOLDER -type f | wc -l` (bench/check.cpp).
 if(TARGET vantorel-check)
     add_executable(check_bench check.cpp)

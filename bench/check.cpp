@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantorel-check on a collection of 100,000 games per type, beside `find FOLDER -type f | wc -l`
 // on the same folder: the least any tool that looks at every file must do (one readdir pass,
 // no stat). Each case runs whole processes or whole checks; the page cache is warm.

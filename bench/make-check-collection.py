@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Make a large, clean collection for timing vantorel-check.
 
 Usage: bench/make-check-collection.py TARGET_DIR [GAMES_PER_TYPE]

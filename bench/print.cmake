@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 if(TARGET vantorel_ui)
     add_executable(print_bench ${CMAKE_CURRENT_LIST_DIR}/print.cpp)
     set_target_properties(print_bench PROPERTIES OUTPUT_NAME print)

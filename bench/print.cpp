@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing a 10,000-line cheat to a PDF file through PrintCheatText, beside QTextDocument::print
 // of the same text on a printer of the same settings, with the same font. Runs on the offscreen
 // platform; prints the median of each and the ratio at the end.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text rules and the list read against the least work that gives the same result.
 //
 // Each measured function runs beside its floor:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 if(TARGET vantorel_ui)
     add_executable(ui_bench ui.cpp)
     set_target_properties(ui_bench PROPERTIES OUTPUT_NAME ui)

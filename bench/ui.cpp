@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window on huge collections, each case beside the bare toolkit doing the same job:
 //  (a) Form1 created and shown with a 100,000-entry PC list, beside a plain window with a
 //      QListView on a QStringListModel filled from the same file and shown;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """(Re)create the sample cheat collection in examples/collection.
 
 Usage: scripts/make-sample-collection.py [TARGET_DIR]

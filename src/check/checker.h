@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collection checker: what vantorel-check finds in a collection, and --relist.
 //
 // Everything works on the collection in the current working folder, like the library.

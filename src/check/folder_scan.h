@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One pass over a folder of the collection: its entries read once with readdir and indexed by
 // their case-folded Windows-1252 names, so that every list entry is matched against them by the
 // library's rule without touching the disk again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // vantorel-check: checks a collection's list files against its cheat files.
 #include "checker.h"
 #include "display.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker's two outputs: lines for people, one JSON document for scripts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fast searches for the few bytes that end a line; internal to the library.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking a cheat out of the program: the source line it carries and the exported file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cheat files: one per game, "Cheats\<type>\<name>.vrl", and adding a new cheat.
 #pragma once
 

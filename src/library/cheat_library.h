@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cheat library: machine types, the line text model, game lists, cheat files, export
 // and the page layout of printing.
 // Standard C++ and POSIX only; every failure is an exception derived from CheatError.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Collection paths as the program composes them ("Cheats\PC\Name.vrl", Windows-1252) and the
 // files they name on a file system that tells letter case apart.
 #pragma once

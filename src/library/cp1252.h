@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows-1252, the character set of every cheat text, to and from Unicode.
 #pragma once
 

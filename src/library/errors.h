@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Failures of the cheat library: every one is an exception whose what() is the exact message.
 #pragma once
 

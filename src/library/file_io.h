@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole-file reads and atomic whole-file writes on native (UTF-8, "/"-separated) paths.
 #pragma once
 

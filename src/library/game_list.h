@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list files: one per machine type, one game name per line, in the order of adding.
 #pragma once
 

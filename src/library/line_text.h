@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one text model of every file and text area: 8-bit text with CR LF line breaks.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six machine types of the collection and the names that belong to each.
 #pragma once
 

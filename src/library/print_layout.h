@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Page layout of a printed cheat: where each piece of each line goes, over a small drawing
 // surface, so the rules hold the same for a real printer and a test surface.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit2: the About box, Form2 — fixed facts about the collection over the logo.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Unit3: the Add Cheats dialog, Form3 — a game name, a machine type and the cheat body.
 #include "Unit3.h"
 

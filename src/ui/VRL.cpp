@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // VRL: the main window, Form1 — machine types, the sorted game list and the shown cheat.
 #include "VRL.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Vantorel: program start-up — the application object, the three windows, the message loop.
 #include <QApplication>
 #include <csignal>

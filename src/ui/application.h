@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every window shares: the application title, the one error box and guarded handlers.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Printing a cheat: the text area's lines laid out on printer pages, and the printout handed to
 // the printer service so that a refused job is reported rather than looking printed.
 #pragma once

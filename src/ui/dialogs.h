@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every modal dialog the program opens goes through Exec, so that a test can answer it: the
 // real dialog is built as users see it, and a prepared answer closes it instead of a person.
 #pragma once

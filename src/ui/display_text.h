@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cheat texts (Windows-1252 bytes, CR LF breaks) to and from the text Qt's widgets hold.
 #pragma once
 

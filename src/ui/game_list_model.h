@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The entries of the main window's game list, kept in display order.
 #pragma once
 

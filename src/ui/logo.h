@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The logo picture, a baseline JPEG built into the program and decoded with libjpeg.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The six machine-type radio buttons that both the main window and Add Cheats show.
 #pragma once
 

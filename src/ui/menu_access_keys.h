@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Access keys of a menu's items, assigned as the menu is built.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's windows, created at start-up in a fixed order and kept until it ends.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window layouts are given in pixels for a window font whose text is 13 pixels high; where the
 // font measures otherwise, positions, sizes and the controls' own fonts scale with it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the checker's tests: fixtures on top of TempCollection, and running the program.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker's findings, one fixture collection per kind, the parts that must exist, --relist,
 // and that a check writes nothing.
 #include "cheat_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The vantorel-check program: arguments, exit status, and where its output goes.
 #include "check_helpers.h"
 #include "game_list.h"

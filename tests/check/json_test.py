@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """vantorel-check --json, read back by python3's json module.
 
 Usage: json_test.py PATH_TO_VANTOREL_CHECK SAMPLE_COLLECTION

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The checker's outputs: the text lines, their escapes, and JSON strings.
 #include "check_helpers.h"
 #include "checker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every write the program makes (the cheat file at step 2 of an add, the list file at step 3,
 // an exported cheat) under every fault that can meet it, caused for real: a full tmpfs, the
 // file-size limit, permission bits as an unprivileged user, folders missing or in the way, and a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cheat paths from arbitrary game names, resolved on a small collection made once per process:
 // a resolved path never leaves Cheats/<type>/, each level is the entry the matching rule picks,
 // and reading a cheat reads exactly that file or fails as a missing file does.

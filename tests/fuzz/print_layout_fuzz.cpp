@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The page layout on a surface whose metrics come from the input: the job ends, every drawable
 // character of the cut lines is drawn once and in order, nothing is drawn past the printable
 // area (but a lone glyph wider than the page), and each break takes the longest piece that fits.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text rules and the Windows-1252 codec on arbitrary bytes, each against a plain byte-by-byte
 // model of the rule, so the fast scans in the library are checked on every input.
 #include "cp1252.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A collection in a fresh temporary folder that is the working folder while a test runs.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PrintCheatText through a real CUPS queue: QPrinter, the private PDF, libcups, cups-pdf, read
 // back with poppler's tools. cups_print_test.sh runs these against a scheduler of their own;
 // without it they skip rather than reach the machine's printers.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the real-printer tests against a CUPS scheduler of their own: a private cupsd (its own
 # configuration folder and socket, reached through CUPS_SERVER) with one cups-pdf queue as its
 # default destination. The machine's scheduler, queues and default printer are never touched.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Print Cheat" from the main window's menu: the source line, the print dialog's choices and
 // what the dialog keeps between showings. Built into both test programs: under the private
 // scheduler of cups_print_test.sh the queue cases run against its queue, elsewhere the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PrintCheatText on printers set to PDF output, read back with poppler's tools. The same path
 // through a real CUPS queue is in cups_print_test.cpp.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the printing tests share: a cheat that needs every kind of printed line, and reading a
 // printed PDF back with poppler's tools.
 #pragma once

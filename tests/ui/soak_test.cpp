@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Drives the real windows with a long seeded random sequence of user events and checks that the
 // collection ends up exactly as the successful adds say. VANTOREL_SOAK_SEED and
 // VANTOREL_SOAK_EVENTS choose the sequence; a failure prints the seed to run it again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The small rules the windows are built on, each against a table.
 #include <QFile>
 #include <gtest/gtest.h>

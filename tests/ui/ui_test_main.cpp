@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs GoogleTest inside a QApplication on the platform CTest chose (offscreen by default).
 #include <QApplication>
 #include <gtest/gtest.h>

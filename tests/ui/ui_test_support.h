@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window tests share: error boxes answered and recorded, and the windows' controls.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Drives the real program in a real X server with real keystrokes: adds a cheat through the
 # Add Cheats dialog, checks the bytes on disk, and ends the program through File > Exit.
 #

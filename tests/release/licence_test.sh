@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The licence as shipped: LICENSE holds the whole GPL version 3, and every source file of the
+# tree (C++, CMake, scripts, desktop data, manual pages) names its licence near its top.
+#
+#   licence_test.sh SOURCE_DIR
+set -euo pipefail
+cd "$1"
+
+fail=0
+if [[ -r /usr/share/common-licenses/GPL-3 ]]; then
+    cmp -s LICENSE /usr/share/common-licenses/GPL-3 || { echo "FAIL: LICENSE is not the GPL-3 text"; fail=1; }
+else
+    grep -q 'GNU GENERAL PUBLIC LICENSE' LICENSE && grep -q 'END OF TERMS AND CONDITIONS' LICENSE ||
+        { echo "FAIL: LICENSE is not the whole GPL-3 text"; fail=1; }
+fi
+
+command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+    { echo "SKIP: not a git checkout, the source files are not known"; exit 77; }
+
+# Data (the sample collection, fuzzing seeds, pictures) and formats without comments are not
+# source; everything else that is code or build input is.
+is_source() {
+    case $1 in
+        examples/* | */corpus/* | *.png | *.jpg | *.svg | *.json | *.md | LICENSE | .*) return 1 ;;
+        *.cpp | *.h | CMakeLists.txt | *.cmake | *.in | *.py | *.sh | *.desktop | *.xml | *.[1-8]) return 0 ;;
+    esac
+    [[ $(head -c 2 "$1") == '#!' ]]
+}
+
+checked=0
+while IFS= read -r -d '' file; do
+    is_source "$file" || continue
+    checked=$((checked + 1))
+    head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' ||
+        { echo "FAIL: $file has no SPDX-License-Identifier line at its top"; fail=1; }
+done < <(git ls-files -z)
+[[ $checked -gt 0 ]] || { echo "FAIL: no source file found"; fail=1; }
+exit "$fail"
