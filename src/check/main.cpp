@@ -24,6 +24,7 @@ constexpr const char* kHelp =
     "\n"
     "  --relist  append each orphan cheat file's game name to its type's list file\n"
     "  --json    print the findings as one JSON document\n"
+    "  --version print the version and exit\n"
     "\n"
     "Exit status: 0 clean, 1 findings, 2 could not check (or --relist could not write).\n";
 
@@ -57,6 +58,9 @@ int main(int argc, char** argv) {
             json = true;
         } else if (!options_done && (arg == "--help" || arg == "-h")) {
             Print(stdout, std::string(kUsage) + "\n" + kHelp);
+            return 0;
+        } else if (!options_done && arg == "--version") {
+            Print(stdout, "vantorel-check " VANTOREL_VERSION "\n");
             return 0;
         } else if (!options_done && arg.size() > 1 && arg[0] == '-') {
             Print(stderr, "vantorel-check: unknown option " + ShowPath(arg) + "\n" + kUsage + "\n");
