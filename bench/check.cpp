@@ -3,6 +3,9 @@
 // on the same folder: the least any tool that looks at every file must do (one readdir pass,
 // no stat). Each case runs whole processes or whole checks; the page cache is warm.
 //
+// And a link "diamond": 18 folders, each holding two links to the next, so 2^18 names lead to
+// the last one. Goal: a check under 0.1 s (each real folder is scanned once).
+//
 //   build/bench/check [FOLDER] [--benchmark_...]
 //
 // FOLDER defaults to /tmp/vantorel-check-100k, made by bench/make-check-collection.py when it
@@ -15,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -66,6 +70,22 @@ int Run(std::vector<std::string> args) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Enters the 100,000-game collection, making it first when it does not exist yet.
+void EnterCollection() {
+    struct stat st {};
+    if (::stat(g_folder.c_str(), &st) != 0) {
+        std::printf("making %s (100,000 games per type, about a minute)\n", g_folder.c_str());
+        if (Run({"python3", VANTOREL_COLLECTION_SCRIPT, g_folder}) != 0) {
+            std::fprintf(stderr, "could not make %s\n", g_folder.c_str());
+            std::exit(2);
+        }
+    }
+    if (::chdir(g_folder.c_str()) != 0) {
+        std::perror(g_folder.c_str());
+        std::exit(2);
+    }
+}
+
 template <typename Work> void Timed(benchmark::State& state, const char* name, Work work) {
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -77,6 +97,7 @@ template <typename Work> void Timed(benchmark::State& state, const char* name, W
 }
 
 void BM_FindFloor(benchmark::State& state) {
+    EnterCollection();
     Timed(state, "find", [] {
         if (Run({"/bin/sh", "-c", "find \"$1\" -type f | wc -l", "sh", g_folder}) != 0) {
             std::abort();
@@ -85,6 +106,7 @@ void BM_FindFloor(benchmark::State& state) {
 }
 
 void BM_Program(benchmark::State& state) {
+    EnterCollection();
     Timed(state, "program", [] {
         if (Run({VANTOREL_CHECK_PROGRAM, g_folder}) != 0) {
             std::abort(); // the generated collection is clean
@@ -93,6 +115,7 @@ void BM_Program(benchmark::State& state) {
 }
 
 void BM_CheckInTurn(benchmark::State& state) {
+    EnterCollection();
     Timed(state, "check_1", [] {
         const auto report = vantorel::check::CheckCollection({.threads = 1});
         benchmark::DoNotOptimize(report.types.data());
@@ -100,16 +123,76 @@ void BM_CheckInTurn(benchmark::State& state) {
 }
 
 void BM_CheckOnThreads(benchmark::State& state) {
+    EnterCollection();
     Timed(state, "check_6", [] {
         const auto report = vantorel::check::CheckCollection({.threads = 6});
         benchmark::DoNotOptimize(report.types.data());
     });
 }
 
+constexpr int kDiamondFolders = 18;
+
+// A fresh collection whose PC folder holds d0 ... d18: each of d0 to d17 holds the links a and
+// b to the next, d18 one cheat file, listed through a path of links.
+std::string MakeDiamond() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("vantorel-diamond-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    fs::create_directories(root);
+    for (const char* list :
+         {"pclist.txt", "N64list.txt", "psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"}) {
+        std::FILE* f = std::fopen((root / list).c_str(), "wb");
+        if (f == nullptr) {
+            std::abort();
+        }
+        std::fclose(f);
+    }
+    for (const char* type : {"PC", "N64", "PSX2", "PSX", "DC", "GB"}) {
+        fs::create_directories(root / "Cheats" / type);
+    }
+    std::string entry;
+    for (int i = 0; i <= kDiamondFolders; ++i) {
+        const fs::path folder = root / "Cheats/PC" / ("d" + std::to_string(i));
+        fs::create_directory(folder);
+        if (i < kDiamondFolders) {
+            const std::string next = "../d" + std::to_string(i + 1);
+            fs::create_directory_symlink(next, folder / "a");
+            fs::create_directory_symlink(next, folder / "b");
+            entry += (i == 0 ? "d0\\" : "") + std::string(i % 2 ? "b\\" : "a\\");
+        }
+    }
+    std::FILE* cheat = std::fopen((root / "Cheats/PC/d18/z.vrl").c_str(), "wb");
+    std::FILE* list = std::fopen((root / "pclist.txt").c_str(), "wb");
+    if (cheat == nullptr || list == nullptr) {
+        std::abort();
+    }
+    std::fputs("z\r\n", cheat);
+    std::fputs((entry + "z\r\n").c_str(), list);
+    std::fclose(cheat);
+    std::fclose(list);
+    return root.string();
+}
+
+void BM_LinkDiamond(benchmark::State& state) {
+    const std::string root = MakeDiamond();
+    if (::chdir(root.c_str()) != 0) {
+        std::abort();
+    }
+    Timed(state, "diamond", [] {
+        const auto report = vantorel::check::CheckCollection({.threads = 1});
+        if (report.FindingCount() != 0) {
+            std::abort(); // the one entry reaches the one cheat file
+        }
+        benchmark::DoNotOptimize(report.types.data());
+    });
+    std::filesystem::remove_all(root);
+}
+
 BENCHMARK(BM_FindFloor)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Program)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckInTurn)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckOnThreads)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkDiamond)->UseManualTime()->Iterations(10)->Repetitions(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -122,26 +205,24 @@ int main(int argc, char* argv[]) {
     if (argc == 2) {
         g_folder = argv[1];
     }
-    struct stat st {};
-    if (::stat(g_folder.c_str(), &st) != 0) {
-        std::printf("making %s (100,000 games per type, about a minute)\n", g_folder.c_str());
-        if (Run({"python3", VANTOREL_COLLECTION_SCRIPT, g_folder}) != 0) {
-            std::fprintf(stderr, "could not make %s\n", g_folder.c_str());
-            return 2;
-        }
-    }
-    if (::chdir(g_folder.c_str()) != 0) {
-        std::perror(g_folder.c_str());
-        return 2;
-    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    const double floor = Median(Samples()["find"]) * 1e3;
-    std::printf("\nmedians (ms) on %s, ratio to `find FOLDER -type f | wc -l`:\n", g_folder.c_str());
+    const auto found = Samples().find("find");
+    const double floor = found == Samples().end() ? 0 : Median(found->second) * 1e3;
+    if (floor > 0) {
+        std::printf("\nmedians (ms) on %s, ratio to `find FOLDER -type f | wc -l`:\n", g_folder.c_str());
+    }
     for (const char* name : {"find", "program", "check_1", "check_6"}) {
-        const double ms = Median(Samples()[name]) * 1e3;
-        std::printf("  %-8s %8.1f   ratio %.2f\n", name, ms, floor > 0 ? ms / floor : 0);
+        if (Samples().count(name) != 0) {
+            const double ms = Median(Samples()[name]) * 1e3;
+            std::printf("  %-8s %8.1f   ratio %.2f\n", name, ms, floor > 0 ? ms / floor : 0);
+        }
+    }
+    if (Samples().count("diamond") != 0) {
+        std::printf(
+            "link diamond of %d folders (2^%d paths), one check in turn: median %.3f ms (goal < 100 ms)\n",
+            kDiamondFolders, kDiamondFolders, Median(Samples()["diamond"]) * 1e3);
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);

@@ -13,8 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <map>
 #include <numeric>
 #include <thread>
+#include <unistd.h>
 
 namespace vantorel::check {
 
@@ -42,8 +44,9 @@ bool KeepInCollectionFolder(const ScannedName& entry) {
     if (entry.folded == FoldCaseCp1252(kCheatsFolder)) {
         return true;
     }
-    return std::any_of(kMachineTypes.begin(), kMachineTypes.end(),
-                       [&](TMachineType type) { return entry.folded == FoldCaseCp1252(NamesOf(type).main_list); });
+    return std::any_of(kMachineTypes.begin(), kMachineTypes.end(), [&](TMachineType type) {
+        return entry.folded == FoldCaseCp1252(NamesOf(type).main_list);
+    });
 }
 
 bool KeepInCheatsFolder(const ScannedName& entry) {
@@ -182,16 +185,44 @@ Finding CaseClashOf(const Listing& listing, const std::vector<std::uint32_t>& me
     return finding;
 }
 
+// What a symbolic link holds, as `ls -l` shows it.
+std::string LinkText(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return target;
+}
+
+// A link out of the collection, and the list lines that reach through it.
+Finding OutsideLinkOf(const std::string& path, std::string_view consequence,
+                      const std::vector<std::size_t>& lines = {}) {
+    Finding finding =
+        Make(FindingKind::OutsideLink, ShowPath(path) + " is a link that leads out of the collection (to " +
+                                           ShowPath(LinkText(path)) + "): " + std::string(consequence));
+    finding.paths.push_back(path);
+    finding.lines = lines;
+    if (!lines.empty()) {
+        finding.message += "; " + std::string(lines.size() == 1 ? "line " : "lines ") + LinesText(lines) +
+                           (lines.size() == 1 ? " reaches" : " reach") + " through it";
+    }
+    return finding;
+}
+
+constexpr std::string_view kNothingChecked = "nothing under it is checked, and adding a cheat under it fails";
+
 class TypeChecker {
 public:
-    TypeChecker(TMachineType type, const Listing& collection, const Listing& cheats)
-        : type_(type), names_(NamesOf(type)), collection_(collection), cheats_(cheats) {}
+    TypeChecker(TMachineType type, const Listing& collection, const Listing& cheats,
+                const CollectionBounds& bounds)
+        : type_(type), names_(NamesOf(type)), collection_(collection), cheats_(cheats), bounds_(bounds) {}
 
     TypeReport Run() {
         report_.type = type_;
         CheckNames();
         report_.list_bytes = ReadWholeFile(report_.list_path, {names_.main_list});
-        tree_.emplace(report_.cheat_folder, KeepInTypeFolder);
+        CheckListLink();
+        const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
+        tree_.emplace(report_.cheat_folder, KeepInTypeFolder, bounds_, folder.outside);
         prefix_levels_ = PathLevels(CheatFolderPrefix(type_)).size() - 1;
 
         CheckListText();
@@ -238,6 +269,16 @@ private:
         if (cheats_.Clashes(*folder)) {
             structure_findings_.push_back(CaseClashOf(cheats_, cheats_.SameFold(*folder), "folders",
                                                       "only " + ShowPath(report_.cheat_folder) + " is read"));
+        }
+    }
+
+    // A list file may be read through a link that leads out of the collection, never written.
+    void CheckListLink() {
+        for (const DiskEntry& e : collection_.entries) {
+            if (e.outside && collection_.Name(e) == report_.list_path) {
+                structure_findings_.push_back(OutsideLinkOf(
+                    report_.list_path, "the windows read it, but adding a cheat of this type fails"));
+            }
         }
     }
 
@@ -295,7 +336,7 @@ private:
     // The cheat file a list name reaches, or nothing.
     DiskEntry* Reach(const std::string& name) {
         const std::string path = CheatFileName(type_, name);
-        const auto hit = tree_->Resolve(PathLevels(path), prefix_levels_);
+        const auto hit = tree_->Resolve(PathLevels(path), prefix_levels_).hit;
         if (!hit) {
             return nullptr;
         }
@@ -363,12 +404,18 @@ private:
             }
             const std::string& name = entries_[i];
             const std::string path = CheatFileName(type_, name);
-            const auto hit = tree_->Resolve(PathLevels(path), prefix_levels_);
+            const FolderTree::Resolved resolved = tree_->Resolve(PathLevels(path), prefix_levels_);
+            const bool safe = IsSafeCollectionPath(path);
+            if (safe && resolved.outside) {
+                // The windows may read it through the link; the check does not look outside.
+                outside_lines_[{resolved.link.listing, resolved.link.entry}].push_back(i + 1);
+                continue;
+            }
+            const auto& hit = resolved.hit;
             DiskEntry* entry = hit ? &tree_->entry(*hit) : nullptr;
             if (entry != nullptr && entry->kind == EntryKind::File) {
                 entry->reached = true;
             }
-            const bool safe = IsSafeCollectionPath(path);
             if (safe && entry != nullptr && entry->kind == EntryKind::File) {
                 continue; // the usual case: nothing to report
             }
@@ -432,8 +479,16 @@ private:
         list_findings_.push_back(std::move(finding));
     }
 
-    // Every file and folder under the cheat folder: case clashes and cheat files no entry reaches.
-    void CheckDisk() { Walk(0, std::string(), nullptr, false); }
+    // Every file and folder under the cheat folder: case clashes, cheat files no entry reaches,
+    // links out of the collection, and files that interrupted writes left.
+    void CheckDisk() {
+        if (tree_->outside()) {
+            disk_findings_.push_back(
+                OutsideLinkOf(report_.cheat_folder, kNothingChecked, outside_lines_[{FolderTree::kRoot, 0}]));
+            return;
+        }
+        Walk(0, std::string(), nullptr, false);
+    }
 
     // `prefix`: the game name of the folder (Windows-1252, levels joined by "\"), valid when no
     // entry is known to be unable to name it (`unnamed_because` null); `in_clash`: the folder, or
@@ -450,6 +505,15 @@ private:
                 (entry.kind != EntryKind::File || !entry.cheat_file_name)) {
                 continue;
             }
+            if (entry.outside) {
+                disk_findings_.push_back(
+                    OutsideLinkOf(listing.PathOf(entry),
+                                  entry.kind == EntryKind::Folder
+                                      ? kNothingChecked
+                                      : "the windows read it, but adding a cheat of its name fails",
+                                  entry.kind == EntryKind::Folder ? outside_lines_[{index, i}]
+                                                                  : std::vector<std::size_t>{}));
+            }
             // A list entry names each level in Windows-1252, and a "\" in it always starts a new
             // level: a name on disk that is not Windows-1252 text, or holds a "\", no entry can name.
             const char* because = unnamed_because;
@@ -463,9 +527,15 @@ private:
                 }
             }
             if (entry.kind == EntryKind::Folder) {
-                if (entry.listing >= 0) {
-                    Walk(static_cast<std::size_t>(entry.listing), because ? std::string() : prefix + name + "\\",
-                         because, in_clash || clash);
+                // Each folder is walked once, under the name it was scanned through; its other
+                // names (links to it) name the same files.
+                const bool scanned_here =
+                    entry.listing >= 0 &&
+                    tree_->listings()[entry.listing].parent == static_cast<std::int32_t>(index) &&
+                    tree_->listings()[entry.listing].parent_entry == i;
+                if (scanned_here) {
+                    Walk(static_cast<std::size_t>(entry.listing),
+                         because ? std::string() : prefix + name + "\\", because, in_clash || clash);
                 }
                 continue;
             }
@@ -473,7 +543,8 @@ private:
             if (entry.reached || entry.reached_hidden) {
                 continue;
             }
-            CheckUnreached(listing, entry, because, because ? std::string() : prefix + name, in_clash || clash);
+            CheckUnreached(listing, entry, because, because ? std::string() : prefix + name,
+                           in_clash || clash);
         }
     }
 
@@ -521,6 +592,9 @@ private:
     const MachineTypeNames& names_;
     const Listing& collection_;
     const Listing& cheats_;
+    const CollectionBounds& bounds_;
+    // The list lines that reach through each link out of the collection, by the link's entry.
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::size_t>> outside_lines_;
     TypeReport report_;
     std::optional<FolderTree> tree_;
     std::size_t prefix_levels_ = 0;
@@ -533,13 +607,18 @@ private:
 };
 
 // What has `name` in `listing`, or why it is missing.
+// `what_outside_misses`: a link out of the collection counts as missing (the Cheats folder, whose
+// type folders the check could not find without reading outside).
 std::optional<MissingPart> Require(const Listing& listing, std::string_view name, EntryKind kind,
-                                   std::string what, std::string shown) {
+                                   std::string what, std::string shown, bool what_outside_misses = false) {
     const auto found = listing.Find(name);
     if (!found) {
         return MissingPart{std::move(what), std::move(shown), ""};
     }
     const EntryKind actual = listing.entries[*found].kind;
+    if (actual == kind && what_outside_misses && listing.entries[*found].outside) {
+        return MissingPart{std::move(what), std::move(shown), "leads out of the collection"};
+    }
     if (actual == kind) {
         return std::nullopt;
     }
@@ -571,13 +650,16 @@ std::string_view KindTag(FindingKind kind) {
         return "case-clash";
     case FindingKind::Orphan:
         return "orphan";
+    case FindingKind::OutsideLink:
+        return "outside-link";
     }
     return "?";
 }
 
 Report CheckCollection(const CheckOptions& options) {
     Report report;
-    const Listing collection = ScanFolder("", KeepInCollectionFolder);
+    const CollectionBounds bounds = CollectionBounds::OfWorkingFolder();
+    const Listing collection = ScanFolder("", KeepInCollectionFolder, bounds);
     for (const TMachineType type : kMachineTypes) {
         const std::string_view list = NamesOf(type).main_list;
         if (auto missing = Require(collection, list, EntryKind::File, "list file", Cp1252ToUtf8(list))) {
@@ -585,12 +667,12 @@ Report CheckCollection(const CheckOptions& options) {
         }
     }
     Listing cheats;
-    if (auto missing =
-            Require(collection, kCheatsFolder, EntryKind::Folder, "folder", std::string(kCheatsFolder))) {
+    if (auto missing = Require(collection, kCheatsFolder, EntryKind::Folder, "folder",
+                               std::string(kCheatsFolder), true)) {
         report.missing.push_back(*missing);
     } else {
         const std::uint32_t index = *collection.Find(kCheatsFolder);
-        cheats = ScanFolder(collection.PathOf(collection.entries[index]), KeepInCheatsFolder);
+        cheats = ScanFolder(collection.PathOf(collection.entries[index]), KeepInCheatsFolder, bounds);
         if (collection.Clashes(index)) {
             report.collection_findings.push_back(CaseClashOf(collection, collection.SameFold(index),
                                                              "folders",
@@ -613,7 +695,7 @@ Report CheckCollection(const CheckOptions& options) {
     std::vector<std::exception_ptr> failures(kMachineTypes.size());
     const auto check_type = [&](std::size_t k) {
         try {
-            TypeChecker checker(kMachineTypes[k], collection, cheats);
+            TypeChecker checker(kMachineTypes[k], collection, cheats, bounds);
             TypeReport type_report = checker.Run();
             std::vector<Finding> structure = checker.TakeStructureFindings();
             type_report.findings.insert(type_report.findings.begin(),

@@ -26,10 +26,12 @@ enum class FindingKind {
     CaseDuplicate, // several listed names that differ only in case (or "\" against "/")
     CaseClash,     // several files or folders that differ only in case
     Orphan,        // a cheat file that no list entry reaches
+    OutsideLink,   // a symbolic link that leads out of the collection: not followed
 };
 
 // The stable tag of a kind, as printed and in --json: "nul", "mixed-breaks", "empty-entry",
-// "unsafe-name", "missing", "duplicate", "case-duplicate", "case-clash", "orphan".
+// "unsafe-name", "missing", "duplicate", "case-duplicate", "case-clash", "orphan",
+// "outside-link".
 std::string_view KindTag(FindingKind kind);
 
 struct Finding {

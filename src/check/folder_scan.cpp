@@ -10,9 +10,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <map>
 #include <memory>
-#include <set>
+#include <queue>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <utility>
 
 namespace vantorel::check {
@@ -44,28 +47,39 @@ bool EndsInVrl(std::string_view folded_or_ascii) {
 
 using FolderId = std::pair<dev_t, ino_t>;
 
-void ScanInto(std::vector<Listing>& listings, std::size_t index, EntryFilter keep, bool recurse,
-              std::set<FolderId>& ancestors) {
-    const std::string path = listings[index].path;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(path.empty() ? "." : path.c_str()), ::closedir);
-    if (!dir) {
-        throw ScanError(Describe(path, errno));
-    }
-    struct stat self {};
-    if (::fstat(::dirfd(dir.get()), &self) != 0) {
-        throw ScanError(Describe(path, errno));
-    }
-    const FolderId id{self.st_dev, self.st_ino};
-    ancestors.insert(id);
+using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
 
+// Opens a folder to read and tells which real folder it is.
+DirPtr OpenFolder(const std::string& path, FolderId& id) {
+    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat self {};
+    if (fd < 0 || ::fstat(fd, &self) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        throw ScanError(Describe(path, error));
+    }
+    id = {self.st_dev, self.st_ino};
+    DirPtr dir(::fdopendir(fd), ::closedir);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        throw ScanError(Describe(path, error));
+    }
+    return dir;
+}
+
+// Reads the open folder's entries into `listing` (whose path is set), indexed by folded name.
+void ReadEntries(DIR* dir, Listing& listing, EntryFilter keep, const CollectionBounds& bounds) {
+    const std::string& path = listing.path;
     std::vector<DiskEntry> entries;
     std::string arena;
     arena.reserve(4096); // on the heap from the start: string views into it survive moves
-    std::string cp1252;
     std::string folded;
     for (;;) {
         errno = 0;
-        const dirent* found = ::readdir(dir.get());
+        const dirent* found = ::readdir(dir);
         if (found == nullptr) {
             if (errno != 0) {
                 throw ScanError(Describe(path, errno));
@@ -86,7 +100,15 @@ void ScanInto(std::vector<Listing>& listings, std::size_t index, EntryFilter kee
             entry.cp1252 = false;
             folded.clear();
         }
-        switch (found->d_type) {
+        unsigned char type = found->d_type;
+        struct stat st {};
+        if (type == DT_UNKNOWN && ::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            type = S_ISLNK(st.st_mode)   ? DT_LNK
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
+        }
+        switch (type) {
         case DT_REG:
             entry.kind = EntryKind::File;
             break;
@@ -94,18 +116,20 @@ void ScanInto(std::vector<Listing>& listings, std::size_t index, EntryFilter kee
             entry.kind = EntryKind::Folder;
             break;
         case DT_LNK:
-        case DT_UNKNOWN: {
             // What the name leads to, as an open() through it would see it.
-            struct stat st {};
-            entry.kind = ::fstatat(::dirfd(dir.get()), found->d_name, &st, 0) == 0 ? KindOf(st.st_mode)
-                                                                                   : EntryKind::Other;
+            entry.link = true;
+            entry.kind =
+                ::fstatat(::dirfd(dir), found->d_name, &st, 0) == 0 ? KindOf(st.st_mode) : EntryKind::Other;
             break;
-        }
         default:
             entry.kind = EntryKind::Other;
         }
         if (!keep(ScannedName{name, folded, entry.cp1252, entry.kind})) {
             continue;
+        }
+        if (entry.link && entry.kind != EntryKind::Other) {
+            entry.outside =
+                !bounds.Contains(path.empty() ? std::string(name) : path + "/" + std::string(name));
         }
         entry.cheat_file_name = EndsInVrl(entry.cp1252 ? std::string_view(folded) : name);
         entry.name_at = static_cast<std::uint32_t>(arena.size());
@@ -116,9 +140,7 @@ void ScanInto(std::vector<Listing>& listings, std::size_t index, EntryFilter kee
         arena.append(folded);
         entries.push_back(entry);
     }
-    dir.reset();
 
-    Listing& listing = listings[index];
     listing.arena = std::move(arena);
     listing.entries = std::move(entries);
     std::vector<std::string_view> keys;
@@ -130,24 +152,6 @@ void ScanInto(std::vector<Listing>& listings, std::size_t index, EntryFilter kee
         use.push_back(e.cp1252);
     }
     listing.by_fold.Build(std::move(keys), use);
-
-    for (std::size_t i = 0; recurse && i < listings[index].entries.size(); ++i) {
-        if (listings[index].entries[i].kind != EntryKind::Folder) {
-            continue;
-        }
-        std::string child_path = listings[index].PathOf(listings[index].entries[i]);
-        struct stat st {};
-        if (::stat(child_path.c_str(), &st) == 0 && ancestors.count({st.st_dev, st.st_ino}) != 0) {
-            continue; // a symbolic link back to a folder above: scanned there already
-        }
-        Listing child;
-        child.path = std::move(child_path);
-        listings.push_back(std::move(child));
-        const std::size_t child_index = listings.size() - 1;
-        listings[index].entries[i].listing = static_cast<std::int32_t>(child_index);
-        ScanInto(listings, child_index, keep, true, ancestors);
-    }
-    ancestors.erase(id);
 }
 
 } // namespace
@@ -239,41 +243,117 @@ std::vector<std::uint32_t> Listing::SameFold(std::uint32_t index) const {
     return members;
 }
 
-FolderTree::FolderTree(const std::string& path, EntryFilter keep) {
+CollectionBounds CollectionBounds::OfWorkingFolder() {
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(".", nullptr), std::free);
+    if (!real) {
+        throw ScanError(Describe("", errno));
+    }
+    return CollectionBounds(real.get());
+}
+
+bool CollectionBounds::Contains(const std::string& native_path) const {
+    std::unique_ptr<char, void (*)(void*)> real(::realpath(native_path.c_str(), nullptr), std::free);
+    if (!real) {
+        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EACCES) {
+            return true; // it leads nowhere that can be read
+        }
+        throw ScanError("cannot follow " + native_path + ": " + std::strerror(errno));
+    }
+    const std::string_view target = real.get();
+    return real_ == "/" || target == real_ || (target.starts_with(real_) && target[real_.size()] == '/');
+}
+
+FolderTree::FolderTree(const std::string& path, EntryFilter keep, const CollectionBounds& bounds,
+                       bool outside)
+    : outside_(outside) {
     Listing root;
     root.path = path;
     listings_.push_back(std::move(root));
-    std::set<FolderId> ancestors;
-    ScanInto(listings_, 0, keep, true, ancestors);
+    if (outside_) {
+        return;
+    }
+    std::map<FolderId, std::int32_t> scanned;
+    {
+        FolderId id;
+        DirPtr dir = OpenFolder(path, id);
+        ReadEntries(dir.get(), listings_[0], keep, bounds);
+        scanned.emplace(id, 0);
+    }
+    // The folder entries still to follow, by the links on their way and then their paths, so
+    // that each real folder is scanned under its plainest name whatever order readdir gives.
+    using Pending = std::tuple<std::uint32_t, std::string, std::uint32_t, std::uint32_t>;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+    const auto push_folders = [&](std::uint32_t index, std::uint32_t links) {
+        const Listing& listing = listings_[index];
+        for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
+            const DiskEntry& e = listing.entries[i];
+            if (e.kind == EntryKind::Folder && !e.outside) {
+                pending.emplace(links + (e.link ? 1 : 0), listing.PathOf(e), index, i);
+            }
+        }
+    };
+    push_folders(0, 0);
+    while (!pending.empty()) {
+        auto [links, child_path, parent, entry] = pending.top();
+        pending.pop();
+        struct stat st {};
+        if (::stat(child_path.c_str(), &st) == 0) {
+            if (const auto known = scanned.find({st.st_dev, st.st_ino}); known != scanned.end()) {
+                listings_[parent].entries[entry].listing = known->second;
+                continue; // another name of a folder scanned already
+            }
+        }
+        FolderId id;
+        DirPtr dir = OpenFolder(child_path, id);
+        const auto index = static_cast<std::int32_t>(listings_.size());
+        Listing child;
+        child.path = std::move(child_path);
+        child.parent = static_cast<std::int32_t>(parent);
+        child.parent_entry = entry;
+        listings_.push_back(std::move(child));
+        ReadEntries(dir.get(), listings_.back(), keep, bounds);
+        dir.reset();
+        scanned.emplace(id, index);
+        listings_[parent].entries[entry].listing = index;
+        push_folders(static_cast<std::uint32_t>(index), links);
+    }
 }
 
-std::optional<FolderTree::Hit> FolderTree::Resolve(const std::vector<std::string_view>& levels,
-                                                   std::size_t first) const {
+FolderTree::Resolved FolderTree::Resolve(const std::vector<std::string_view>& levels,
+                                         std::size_t first) const {
+    if (outside_) {
+        return Resolved{std::nullopt, true, Hit{kRoot, 0}};
+    }
     std::size_t current = 0;
     for (std::size_t i = first; i < levels.size(); ++i) {
         const Listing& listing = listings_[current];
         const auto found = listing.Find(levels[i]);
         if (!found) {
-            return std::nullopt;
+            return {};
         }
+        const Hit hit{static_cast<std::uint32_t>(current), *found};
         if (i + 1 == levels.size()) {
-            return Hit{static_cast<std::uint32_t>(current), *found};
+            return Resolved{hit};
         }
         const DiskEntry& entry = listing.entries[*found];
+        if (entry.kind == EntryKind::Folder && entry.outside) {
+            return Resolved{std::nullopt, true, hit};
+        }
         if (entry.kind != EntryKind::Folder || entry.listing < 0) {
-            return std::nullopt;
+            return {};
         }
         current = static_cast<std::size_t>(entry.listing);
     }
-    return std::nullopt;
+    return {};
 }
 
-Listing ScanFolder(const std::string& path, EntryFilter keep) {
-    std::vector<Listing> listings(1);
-    listings[0].path = path;
-    std::set<FolderId> ancestors;
-    ScanInto(listings, 0, keep, false, ancestors);
-    return std::move(listings[0]);
+Listing ScanFolder(const std::string& path, EntryFilter keep, const CollectionBounds& bounds) {
+    Listing listing;
+    listing.path = path;
+    FolderId id;
+    DirPtr dir = OpenFolder(path, id);
+    ReadEntries(dir.get(), listing, keep, bounds);
+    return listing;
 }
 
 } // namespace vantorel::check

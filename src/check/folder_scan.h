@@ -50,12 +50,30 @@ public:
 
 enum class EntryKind : std::uint8_t { File, Folder, Other };
 
+// The collection folder's real path: a symbolic link whose target's real path is not below it
+// leads outside, and the checker never scans or reads through it.
+class CollectionBounds {
+public:
+    // The working folder. Throws ScanError when its real path cannot be found.
+    static CollectionBounds OfWorkingFolder();
+    explicit CollectionBounds(std::string real_path) : real_(std::move(real_path)) {}
+
+    // Whether the existing entry at `native_path` (relative to the working folder), with every
+    // link followed, lies in the collection. A link that leads nowhere leads nowhere outside.
+    bool Contains(const std::string& native_path) const;
+
+private:
+    std::string real_;
+};
+
 struct DiskEntry {
     std::uint32_t name_at = 0, name_size = 0; // the name on disk (normally UTF-8), in the arena
     std::uint32_t fold_at = 0, fold_size = 0; // the folded form of its Windows-1252 form, in the arena
     bool cp1252 = true;           // the name on disk is UTF-8 of Windows-1252 text (a list can name it)
     bool cheat_file_name = false; // the name ends in ".vrl" in any case
     EntryKind kind = EntryKind::Other;
+    bool link = false;           // a symbolic link (kind is what it leads to)
+    bool outside = false;        // a link that leads out of the collection: never followed
     bool reached = false;        // a visible list entry names it
     bool reached_hidden = false; // only an entry after a NUL names it
     std::int32_t listing = -1;   // for a scanned folder: its Listing's index in the tree
@@ -66,6 +84,10 @@ struct Listing {
     std::vector<DiskEntry> entries; // in the order readdir gave them
     std::string arena;              // the names and folded names of the entries (never moves)
     KeyGroups by_fold;              // the entries that differ only in case share a group
+    // In a FolderTree: the folder entry this folder was scanned through (the first of the
+    // names that reach it, by fewest links and then byte order); -1 for the tree's own folder.
+    std::int32_t parent = -1;
+    std::uint32_t parent_entry = 0;
 
     std::string_view Name(const DiskEntry& e) const { return {arena.data() + e.name_at, e.name_size}; }
     std::string_view Folded(const DiskEntry& e) const { return {arena.data() + e.fold_at, e.fold_size}; }
@@ -93,16 +115,19 @@ struct ScannedName {
 using EntryFilter = bool (*)(const ScannedName& entry);
 
 // Reads the folder at `path` (native, relative to the working folder) once. Symbolic links and
-// entries of unknown type are looked up with one fstatat each. Throws ScanError when the folder
-// cannot be opened or read.
-Listing ScanFolder(const std::string& path, EntryFilter keep);
+// entries of unknown type are looked up with one fstatat each, and a link's target is checked
+// against `bounds`. Throws ScanError when the folder cannot be opened or read.
+Listing ScanFolder(const std::string& path, EntryFilter keep, const CollectionBounds& bounds);
 
-// A tree of listings: one folder and, recursively, every sub-folder, each read once.
+// A tree of listings: one folder and every folder reachable from it, each real folder (by
+// device and inode) read once however many names lead to it. Links that lead out of the
+// collection are not followed.
 class FolderTree {
 public:
-    // Scans `path` and every folder below it; a folder reached again through a loop of symbolic
-    // links is not scanned twice. Throws ScanError.
-    FolderTree(const std::string& path, EntryFilter keep);
+    // Scans `path` and every folder below it. `outside`: `path` itself leads out of the
+    // collection, so nothing is read. Throws ScanError.
+    FolderTree(const std::string& path, EntryFilter keep, const CollectionBounds& bounds,
+               bool outside = false);
 
     const std::vector<Listing>& listings() const { return listings_; }
 
@@ -110,15 +135,25 @@ public:
         std::uint32_t listing;
         std::uint32_t entry;
     };
-    // Follows the Windows-1252 levels [first, end) of a composed path from the root; nothing
-    // when a level has no match or a folder level names something that is not a folder.
-    std::optional<Hit> Resolve(const std::vector<std::string_view>& levels, std::size_t first) const;
+    static constexpr std::uint32_t kRoot = UINT32_MAX;
+
+    struct Resolved {
+        std::optional<Hit> hit; // the entry the levels name
+        bool outside = false;   // a folder level is a link out of the collection: not known
+        Hit link{kRoot, 0};     // that link; listing kRoot when the tree's own folder leads out
+    };
+    // Follows the Windows-1252 levels [first, end) of a composed path from the root, as opening
+    // the path would: no hit when a level has no match or a folder level names something that is
+    // not a folder.
+    Resolved Resolve(const std::vector<std::string_view>& levels, std::size_t first) const;
+    bool outside() const { return outside_; }
 
     DiskEntry& entry(Hit hit) { return listings_[hit.listing].entries[hit.entry]; }
     const Listing& listing(Hit hit) const { return listings_[hit.listing]; }
 
 private:
     std::vector<Listing> listings_;
+    bool outside_ = false;
 };
 
 } // namespace vantorel::check

@@ -11,10 +11,10 @@ namespace vantorel::check {
 
 namespace {
 
-constexpr std::array<FindingKind, 9> kKinds = {
-    FindingKind::ListNul,       FindingKind::MixedBreaks, FindingKind::EmptyEntry,
-    FindingKind::UnsafeName,    FindingKind::Missing,     FindingKind::Duplicate,
-    FindingKind::CaseDuplicate, FindingKind::CaseClash,   FindingKind::Orphan,
+constexpr std::array<FindingKind, 10> kKinds = {
+    FindingKind::ListNul, FindingKind::MixedBreaks, FindingKind::EmptyEntry,    FindingKind::UnsafeName,
+    FindingKind::Missing, FindingKind::Duplicate,   FindingKind::CaseDuplicate, FindingKind::CaseClash,
+    FindingKind::Orphan,  FindingKind::OutsideLink,
 };
 
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/stat.h>
@@ -143,11 +144,14 @@ TEST(Check, OrphansThatRelistCannotMend) {
     EXPECT_EQ(because["Cheats/GB/.vrl"], "its game name is empty");
     EXPECT_EQ(because["Cheats/GB/bad\xFF.vrl"], "its name on disk is not Windows-1252 text");
     EXPECT_EQ(because["Cheats/GB/\xE3\x83\x9D.vrl"], "its name on disk is not Windows-1252 text");
-    const std::string separator = "its name on disk holds a \\, which a list entry reads as a folder separator";
+    const std::string separator =
+        "its name on disk holds a \\, which a list entry reads as a folder separator";
     EXPECT_EQ(because["Cheats/GB/a\\b.vrl"], separator);
     EXPECT_EQ(because["Cheats/GB/x\\y/z.vrl"], separator);
     EXPECT_NE(std::find_if(gb.findings.begin(), gb.findings.end(),
-                           [](const Finding& f) { return f.message == "Cheats/GB/bad\\xFF.vrl: no list entry can reach it"; }),
+                           [](const Finding& f) {
+                               return f.message == "Cheats/GB/bad\\xFF.vrl: no list entry can reach it";
+                           }),
               gb.findings.end());
 }
 
@@ -396,10 +400,134 @@ TEST(Check, SymbolicLinkLoopsAreScannedOnce) {
     std::filesystem::create_directory_symlink("..", "Cheats/PC/Real/Up");
     const Report report = Check();
     const TypeReport& pc = Of(report, PC);
-    // Real/B.vrl is reached through the link; the one through Real itself is then the orphan.
-    ASSERT_EQ(KindsOf(pc), std::vector{K::Orphan}) << FormatText(report);
-    EXPECT_EQ(pc.findings[0].paths, std::vector<std::string>{"Cheats/PC/Real/B.vrl"});
-    EXPECT_EQ(pc.cheat_files, 3u);
+    // Link and Real are one folder: its B.vrl is one cheat file, which Link\B reaches.
+    EXPECT_TRUE(pc.findings.empty()) << FormatText(report);
+    EXPECT_EQ(pc.cheat_files, 2u);
+}
+
+// Links inside the collection: each real folder is scanned once, and the checker reaches a
+// listed entry exactly when the program can load it.
+TEST(Check, LinkedFoldersAreReachedAsTheProgramReadsThem) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::vector<std::string> listed;
+        std::size_t cheat_files;
+    };
+    const auto diamond = [](int n) {
+        for (int i = 0; i < n; ++i) {
+            MakeFolder("Cheats/PC/d" + std::to_string(i));
+        }
+        WriteCheat("Cheats/PC/d" + std::to_string(n) + "/z.vrl");
+        for (int i = 0; i < n; ++i) {
+            const std::string next = "../d" + std::to_string(i + 1);
+            std::filesystem::create_directory_symlink(next, "Cheats/PC/d" + std::to_string(i) + "/a");
+            std::filesystem::create_directory_symlink(next, "Cheats/PC/d" + std::to_string(i) + "/b");
+        }
+    };
+    const Case cases[] = {
+        {"a link to its own folder",
+         [] {
+             WriteCheat("Cheats/PC/z.vrl");
+             std::filesystem::create_directory_symlink(".", "Cheats/PC/self");
+         },
+         {"self\\self\\z", "z"},
+         1},
+        {"a diamond of links: 2^8 paths, 9 folders",
+         [&] { diamond(8); },
+         {"d0\\a\\b\\a\\b\\a\\b\\a\\b\\z", "d8\\z"},
+         1},
+        {"a link to a folder elsewhere in the collection",
+         [] {
+             WriteCheat("Shared/x.vrl");
+             std::filesystem::create_directory_symlink("../../Shared", "Cheats/PC/Shared");
+         },
+         {"Shared\\x"},
+         1},
+        {"a link up to the Cheats folder",
+         [] {
+             WriteCheat("Cheats/N64/m.vrl");
+             std::filesystem::create_directory_symlink("..", "Cheats/PC/up");
+         },
+         {"up\\N64\\m", "up\\PC\\up\\N64\\m"},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempCollection collection;
+        c.make();
+        std::string list;
+        for (const std::string& name : c.listed) {
+            list += name + "\r\n";
+        }
+        WriteList("pclist.txt", list);
+        const Report report = Check();
+        const TypeReport& pc = Of(report, PC);
+        EXPECT_TRUE(pc.findings.empty()) << FormatText(report);
+        EXPECT_EQ(pc.cheat_files, c.cheat_files);
+        for (const std::string& name : c.listed) {
+            EXPECT_EQ(LoadCheatText(PC, name), "cheat\r\n") << name;
+        }
+    }
+}
+
+TEST(Check, LinksOutOfTheCollectionAreReportedNotFollowed) {
+    TempCollection collection;
+    const std::string outside = collection.root() + "-outside";
+    std::filesystem::create_directories(outside + "/sub");
+    vantorel::testing::WriteFile(outside + "/secret.vrl", "secret\r\n");
+    vantorel::testing::WriteFile(outside + "/sub/orphan.vrl", "never seen\r\n");
+    struct RemoveOutside {
+        std::string path;
+        ~RemoveOutside() { std::filesystem::remove_all(path); }
+    } remove_outside{outside};
+
+    WriteList("pclist.txt", "Out\\secret\r\nOut\\sub\\orphan\r\nSecret\r\nIn\r\n");
+    WriteCheat("Cheats/PC/In.vrl");
+    std::filesystem::create_directory_symlink(outside, "Cheats/PC/Out");
+    std::filesystem::create_symlink(outside + "/secret.vrl", "Cheats/PC/Secret.vrl");
+    std::filesystem::create_directory_symlink("../../..", "Cheats/PC/Root"); // above the collection
+    std::filesystem::remove("Cheats/N64");
+    std::filesystem::create_directory_symlink(outside, "Cheats/N64");
+    WriteList("N64list.txt", "secret\r\n");
+    std::filesystem::remove("GBList.txt");
+    std::filesystem::create_symlink(outside + "/secret.vrl", "GBList.txt");
+    WriteCheat("Cheats/GB/secret.vrl"); // the one name that list holds
+
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::OutsideLink, K::OutsideLink, K::OutsideLink}))
+        << FormatText(report);
+    EXPECT_EQ(pc.findings[0].paths, std::vector<std::string>{"Cheats/PC/Out"});
+    EXPECT_EQ(pc.findings[0].lines, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(pc.findings[0].message,
+              "Cheats/PC/Out is a link that leads out of the collection (to " + outside +
+                  "): nothing under it is checked, and adding a cheat under it fails; "
+                  "lines 1, 2 reach through it");
+    EXPECT_EQ(pc.findings[1].paths, std::vector<std::string>{"Cheats/PC/Root"});
+    EXPECT_EQ(pc.findings[2].paths, std::vector<std::string>{"Cheats/PC/Secret.vrl"});
+    EXPECT_EQ(pc.findings[2].message,
+              "Cheats/PC/Secret.vrl is a link that leads out of the collection (to " + outside +
+                  "/secret.vrl): the windows read it, but adding a cheat of its name fails");
+    // Secret.vrl is reached by line 3 (the windows read it), and nothing under Out or Root is
+    // scanned: no orphan, no missing cheat.
+    EXPECT_EQ(pc.cheat_files, 2u); // In.vrl and Secret.vrl
+    const TypeReport& n64 = Of(report, N64);
+    ASSERT_EQ(KindsOf(n64), std::vector{K::OutsideLink});
+    EXPECT_EQ(n64.findings[0].lines, std::vector<std::size_t>{1});
+    EXPECT_EQ(n64.cheat_files, 0u);
+    const TypeReport& gb = Of(report, TMachineType::GB);
+    ASSERT_EQ(KindsOf(gb), std::vector{K::OutsideLink});
+    EXPECT_EQ(gb.findings[0].paths, std::vector<std::string>{"GBList.txt"});
+    EXPECT_EQ(gb.listed, 1u); // read through the link, as the windows do
+
+    // A Cheats folder that leads out of the collection leaves nothing to check.
+    std::filesystem::rename("Cheats", "Cheats-moved");
+    std::filesystem::create_directory_symlink(outside, "Cheats");
+    const Report moved = Check();
+    ASSERT_EQ(moved.missing.size(), 1u);
+    EXPECT_EQ(moved.missing[0].name, "Cheats");
+    EXPECT_EQ(moved.missing[0].note, "leads out of the collection");
 }
 
 TEST(Relist, AppendsOrphansByTheAddRuleAndASecondCheckIsClean) {

@@ -90,6 +90,7 @@ TEST(KindTag, StableNames) {
     EXPECT_EQ(KindTag(FindingKind::CaseDuplicate), "case-duplicate");
     EXPECT_EQ(KindTag(FindingKind::CaseClash), "case-clash");
     EXPECT_EQ(KindTag(FindingKind::Orphan), "orphan");
+    EXPECT_EQ(KindTag(FindingKind::OutsideLink), "outside-link");
 }
 
 } // namespace
