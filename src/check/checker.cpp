@@ -8,10 +8,12 @@
 #include "errors.h"
 #include "file_io.h"
 #include "folder_scan.h"
+#include "leftover_files.h"
 #include "line_text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <exception>
 #include <map>
 #include <numeric>
@@ -213,8 +215,9 @@ constexpr std::string_view kNothingChecked = "nothing under it is checked, and a
 class TypeChecker {
 public:
     TypeChecker(TMachineType type, const Listing& collection, const Listing& cheats,
-                const CollectionBounds& bounds)
-        : type_(type), names_(NamesOf(type)), collection_(collection), cheats_(cheats), bounds_(bounds) {}
+                const CollectionBounds& bounds, std::int64_t now)
+        : type_(type), names_(NamesOf(type)), collection_(collection), cheats_(cheats), bounds_(bounds),
+          now_(now) {}
 
     TypeReport Run() {
         report_.type = type_;
@@ -495,6 +498,7 @@ private:
     // one above it, differs from another only in case.
     void Walk(std::size_t index, const std::string& prefix, const char* unnamed_because, bool in_clash) {
         const Listing& listing = tree_->listings()[index];
+        CheckLeftovers(index);
         for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
             const bool clash = listing.Clashes(i);
             if (clash && listing.by_fold.HeadOf(i) == i) {
@@ -584,6 +588,61 @@ private:
         disk_findings_.push_back(std::move(finding));
     }
 
+    void CheckLeftovers(std::size_t index) {
+        const Listing& listing = tree_->listings()[index];
+        for (const Leftover& leftover : listing.leftovers) {
+            if (leftover.kind == Leftover::Kind::Temp) {
+                disk_findings_.push_back(TempFileFinding(listing, leftover, now_));
+                continue;
+            }
+            const std::optional<std::string> game = FirstLineOf(Join(listing.path, leftover.name));
+            std::string why_not;
+            const std::optional<std::string> target =
+                game ? BackupTarget(index, *game, why_not) : std::nullopt;
+            if (!game) {
+                why_not = "its first line is longer than a game name can be";
+            }
+            disk_findings_.push_back(
+                BackupFileFinding(listing, leftover, game.value_or(""), target, why_not));
+        }
+    }
+
+    // Where the old cheat of `game` goes back to when its backup lies in the folder `index`: the
+    // cheat file that the game's name reaches there, by the rule an add writes by.
+    std::optional<std::string> BackupTarget(std::size_t index, const std::string& game,
+                                            std::string& why_not) const {
+        const std::string path = CheatFileName(type_, game);
+        if (game.empty() || !IsSafeCollectionPath(path)) {
+            why_not = "its first line, " + Quoted(game) + ", is no game name the windows can add";
+            return std::nullopt;
+        }
+        std::vector<std::string_view> levels = PathLevels(path);
+        const std::string_view file = levels.back();
+        levels.pop_back();
+        std::size_t folder = 0;
+        if (levels.size() > prefix_levels_) {
+            const auto hit = tree_->Resolve(levels, prefix_levels_).hit;
+            const DiskEntry* entry = hit ? &tree_->listings()[hit->listing].entries[hit->entry] : nullptr;
+            folder = entry != nullptr && entry->kind == EntryKind::Folder && entry->listing >= 0
+                         ? static_cast<std::size_t>(entry->listing)
+                         : SIZE_MAX;
+        }
+        const Listing& listing = tree_->listings()[index];
+        if (folder != index) {
+            why_not = "its first line, " + Quoted(game) + ", names a cheat in another folder";
+            return std::nullopt;
+        }
+        const auto found = listing.Find(file);
+        if (!found) {
+            return Join(listing.path, Cp1252ToUtf8(file));
+        }
+        if (listing.entries[*found].kind != EntryKind::File) {
+            why_not = ShowPath(listing.PathOf(listing.entries[*found])) + " is not a file";
+            return std::nullopt;
+        }
+        return listing.PathOf(listing.entries[*found]);
+    }
+
 public:
     std::vector<Finding> TakeStructureFindings() { return std::move(structure_findings_); }
 
@@ -593,6 +652,7 @@ private:
     const Listing& collection_;
     const Listing& cheats_;
     const CollectionBounds& bounds_;
+    std::int64_t now_;
     // The list lines that reach through each link out of the collection, by the link's entry.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::size_t>> outside_lines_;
     TypeReport report_;
@@ -652,12 +712,27 @@ std::string_view KindTag(FindingKind kind) {
         return "orphan";
     case FindingKind::OutsideLink:
         return "outside-link";
+    case FindingKind::TempFile:
+        return "temp-file";
+    case FindingKind::BackupFile:
+        return "backup-file";
     }
     return "?";
 }
 
+// The temp-file and backup-file findings of a folder in which no cheat file lives.
+void AddLeftovers(const Listing& listing, std::int64_t now, std::vector<Finding>& findings) {
+    for (const Leftover& leftover : listing.leftovers) {
+        findings.push_back(leftover.kind == Leftover::Kind::Temp
+                               ? TempFileFinding(listing, leftover, now)
+                               : BackupFileFinding(listing, leftover, "", std::nullopt,
+                                                   "no cheat file lives in this folder"));
+    }
+}
+
 Report CheckCollection(const CheckOptions& options) {
     Report report;
+    const std::int64_t now = std::time(nullptr);
     const CollectionBounds bounds = CollectionBounds::OfWorkingFolder();
     const Listing collection = ScanFolder("", KeepInCollectionFolder, bounds);
     for (const TMachineType type : kMachineTypes) {
@@ -689,13 +764,15 @@ Report CheckCollection(const CheckOptions& options) {
         report.collection_findings.clear();
         return report;
     }
+    AddLeftovers(collection, now, report.collection_findings);
+    AddLeftovers(cheats, now, report.collection_findings);
     // The six types share nothing but the two listings above, which they only read: each is
     // checked on a thread of its own (or in turn), and the reports are kept in type order.
     report.types.resize(kMachineTypes.size());
     std::vector<std::exception_ptr> failures(kMachineTypes.size());
     const auto check_type = [&](std::size_t k) {
         try {
-            TypeChecker checker(kMachineTypes[k], collection, cheats, bounds);
+            TypeChecker checker(kMachineTypes[k], collection, cheats, bounds, now);
             TypeReport type_report = checker.Run();
             std::vector<Finding> structure = checker.TakeStructureFindings();
             type_report.findings.insert(type_report.findings.begin(),
@@ -773,6 +850,7 @@ void Relist(Report& report) {
             }
         }
     }
+    RemoveStaleTempFiles(report, std::time(nullptr));
 }
 
 std::size_t Report::FindingCount() const {
@@ -781,7 +859,8 @@ std::size_t Report::FindingCount() const {
 }
 
 std::size_t Report::MendedCount() const {
-    std::size_t n = 0;
+    auto n = static_cast<std::size_t>(std::count_if(collection_findings.begin(), collection_findings.end(),
+                                                    [](const Finding& f) { return f.mended; }));
     for (const TypeReport& t : types) {
         n += static_cast<std::size_t>(
             std::count_if(t.findings.begin(), t.findings.end(), [](const Finding& f) { return f.mended; }));
@@ -794,8 +873,9 @@ std::size_t Report::OpenFindingCount() const {
 }
 
 bool Report::RelistFailed() const {
-    return std::any_of(types.begin(), types.end(),
-                       [](const TypeReport& t) { return !t.relist_error.empty(); });
+    return !removal_errors.empty() || std::any_of(types.begin(), types.end(), [](const TypeReport& t) {
+        return !t.relist_error.empty();
+    });
 }
 
 int ExitStatus(const Report& report) {

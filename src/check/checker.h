@@ -27,11 +27,13 @@ enum class FindingKind {
     CaseClash,     // several files or folders that differ only in case
     Orphan,        // a cheat file that no list entry reaches
     OutsideLink,   // a symbolic link that leads out of the collection: not followed
+    TempFile,      // a temporary file that an interrupted write left behind
+    BackupFile,    // the old cheat that an interrupted add kept while it replaced it
 };
 
 // The stable tag of a kind, as printed and in --json: "nul", "mixed-breaks", "empty-entry",
 // "unsafe-name", "missing", "duplicate", "case-duplicate", "case-clash", "orphan",
-// "outside-link".
+// "outside-link", "temp-file", "backup-file".
 std::string_view KindTag(FindingKind kind);
 
 struct Finding {
@@ -41,12 +43,16 @@ struct Finding {
     std::vector<std::string> names; // game names, Windows-1252 as in the list or derived from disk
     std::vector<std::string> paths; // paths on disk (native, relative to the collection folder)
 
-    // Orphans only: whether --relist may append `names[0]`, and why not.
+    // Orphans: whether --relist may append `names[0]`, and why not. Temporary files: whether
+    // --relist may remove it (it has not been modified for ten minutes), and why not.
     bool relistable = false;
     std::string not_relistable_because;
-    // Mended by --relist: an orphan appended to its list, or mixed line breaks that the rewrite
-    // of the list made CR LF throughout.
+    // Mended by --relist: an orphan appended to its list, mixed line breaks that the rewrite
+    // of the list made CR LF throughout, or a temporary file removed.
     bool mended = false;
+    // Backup files: the shell command, run in the collection folder, that puts the old cheat
+    // back; empty when none can be given safely.
+    std::string command;
 };
 
 struct TypeReport {
@@ -72,6 +78,7 @@ struct Report {
     std::vector<MissingPart> missing;         // not empty: not a collection, nothing checked
     std::vector<Finding> collection_findings; // about no one type (the Cheats folder itself)
     std::vector<TypeReport> types;            // every type, in kMachineTypes order, when checked
+    std::vector<std::string> removal_errors;  // temporary files --relist could not remove
 
     bool Checked() const { return missing.empty(); }
     std::size_t FindingCount() const;
@@ -98,7 +105,8 @@ Report CheckCollection(const CheckOptions& options = {});
 // adding a cheat: the list read under the Add Cheats dialog's read name, its line breaks made
 // CR LF, each name appended with AppendLine, and one atomic write under the dialog's write name
 // (an existing list keeps its name on disk). A list that changed since the check is left alone.
-// Failures are recorded in the type's relist_error; nothing else is written.
+// Failures are recorded in the type's relist_error. Then removes the temporary files that have
+// not been modified for ten minutes (RemoveStaleTempFiles); nothing else is written.
 void Relist(Report& report);
 
 // 0 clean (or every finding mended by --relist), 1 findings, 2 not checked or a relist failed.

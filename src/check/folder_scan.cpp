@@ -90,6 +90,16 @@ void ReadEntries(DIR* dir, Listing& listing, EntryFilter keep, const CollectionB
         if (name == "." || name == "..") {
             continue;
         }
+        if (const auto leftover = LeftoverKindOf(name)) {
+            struct stat st {};
+            if (::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(st.st_mode)) {
+                listing.leftovers.push_back(Leftover{*leftover, std::string(name),
+                                                     static_cast<std::int64_t>(st.st_size),
+                                                     static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+            }
+            continue;
+        }
         DiskEntry entry;
         // Windows-1252 text keeps ASCII as it is; only other names need the codec.
         if (IsAscii(name)) {
@@ -261,6 +271,20 @@ bool CollectionBounds::Contains(const std::string& native_path) const {
     }
     const std::string_view target = real.get();
     return real_ == "/" || target == real_ || (target.starts_with(real_) && target[real_.size()] == '/');
+}
+
+std::optional<Leftover::Kind> LeftoverKindOf(std::string_view name) {
+    constexpr std::string_view kStart = ".vantorel-";
+    if (name.size() <= kStart.size() + 4 || !name.starts_with(kStart)) {
+        return std::nullopt;
+    }
+    if (name.ends_with(".tmp")) {
+        return Leftover::Kind::Temp;
+    }
+    if (name.ends_with(".bak")) {
+        return Leftover::Kind::Backup;
+    }
+    return std::nullopt;
 }
 
 FolderTree::FolderTree(const std::string& path, EntryFilter keep, const CollectionBounds& bounds,

@@ -66,6 +66,18 @@ private:
     std::string real_;
 };
 
+// Files that an interrupted write leaves in the folder it wrote to: ".vantorel-XXXXXX.tmp"
+// (the temporary file of a write) and ".vantorel-XXXXXX.bak" (the old cheat an add replaced).
+struct Leftover {
+    enum class Kind : std::uint8_t { Temp, Backup } kind;
+    std::string name;          // the name on disk
+    std::int64_t size = 0;     // bytes
+    std::int64_t modified = 0; // seconds since the epoch
+};
+
+// Whether a name on disk is one a write of this system leaves behind.
+std::optional<Leftover::Kind> LeftoverKindOf(std::string_view name);
+
 struct DiskEntry {
     std::uint32_t name_at = 0, name_size = 0; // the name on disk (normally UTF-8), in the arena
     std::uint32_t fold_at = 0, fold_size = 0; // the folded form of its Windows-1252 form, in the arena
@@ -80,10 +92,11 @@ struct DiskEntry {
 };
 
 struct Listing {
-    std::string path;               // native path from the collection folder ("" for the folder itself)
-    std::vector<DiskEntry> entries; // in the order readdir gave them
-    std::string arena;              // the names and folded names of the entries (never moves)
-    KeyGroups by_fold;              // the entries that differ only in case share a group
+    std::string path;                // native path from the collection folder ("" for the folder itself)
+    std::vector<DiskEntry> entries;  // in the order readdir gave them
+    std::string arena;               // the names and folded names of the entries (never moves)
+    KeyGroups by_fold;               // the entries that differ only in case share a group
+    std::vector<Leftover> leftovers; // regular files a write left behind (in no other field)
     // In a FolderTree: the folder entry this folder was scanned through (the first of the
     // names that reach it, by fewest links and then byte order); -1 for the tree's own folder.
     std::int32_t parent = -1;

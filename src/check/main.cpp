@@ -116,6 +116,9 @@ int main(int argc, char** argv) {
                               type.relist_error + "\n");
         }
     }
+    for (const std::string& error : report.removal_errors) {
+        Print(stderr, "vantorel-check: --relist could not remove " + error + "\n");
+    }
     std::fflush(stdout);
     return ExitStatus(report);
 }

@@ -11,10 +11,10 @@ namespace vantorel::check {
 
 namespace {
 
-constexpr std::array<FindingKind, 10> kKinds = {
+constexpr std::array<FindingKind, 12> kKinds = {
     FindingKind::ListNul, FindingKind::MixedBreaks, FindingKind::EmptyEntry,    FindingKind::UnsafeName,
     FindingKind::Missing, FindingKind::Duplicate,   FindingKind::CaseDuplicate, FindingKind::CaseClash,
-    FindingKind::Orphan,  FindingKind::OutsideLink,
+    FindingKind::Orphan,  FindingKind::OutsideLink, FindingKind::TempFile,      FindingKind::BackupFile,
 };
 
 std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
@@ -32,6 +32,10 @@ std::string FullMessage(const Finding& finding, const TypeReport* type) {
         }
     } else if (finding.kind == FindingKind::MixedBreaks && finding.mended) {
         message += "; --relist made them all CR LF";
+    } else if (finding.kind == FindingKind::TempFile) {
+        message += finding.mended       ? "; removed by --relist"
+                   : finding.relistable ? "; --relist removes it"
+                                        : "; --relist leaves it: " + finding.not_relistable_because;
     }
     return message;
 }
@@ -77,11 +81,14 @@ std::string JsonFinding(const Finding& f, const TypeReport* type, std::string_vi
         ", \"message\": " + JsonString(FullMessage(f, type)) + ", \"lines\": " + JsonNumbers(f.lines) +
         ", \"names\": " + JsonStrings(f.names, [](const std::string& s) { return Cp1252ToUtf8(s); }) +
         ", \"paths\": " + JsonStrings(f.paths, [](const std::string& s) { return s; });
-    if (f.kind == FindingKind::Orphan) {
+    if (f.kind == FindingKind::Orphan || f.kind == FindingKind::TempFile) {
         out += std::string(", \"relistable\": ") + (f.relistable ? "true" : "false");
         if (!f.relistable) {
             out += ", \"not_relistable_because\": " + JsonString(f.not_relistable_because);
         }
+    }
+    if (f.kind == FindingKind::BackupFile) {
+        out += ", \"command\": " + (f.command.empty() ? std::string("null") : JsonString(f.command));
     }
     out += std::string(", \"mended\": ") + (f.mended ? "true" : "false") + "}";
     return out;
@@ -212,6 +219,10 @@ std::string FormatJson(const Report& report, std::string_view folder, std::strin
         out += ",\n     \"findings\": " + JsonFindings(t.findings, &t, "       ") + "}";
     }
     out += report.types.empty() ? "],\n" : "\n  ],\n";
+    if (!report.removal_errors.empty()) {
+        out += "  \"removal_errors\": " +
+               JsonStrings(report.removal_errors, [](const std::string& s) { return s; }) + ",\n";
+    }
     out += "  \"summary\": {\"findings\": " + std::to_string(report.FindingCount()) +
            ", \"open\": " + std::to_string(report.OpenFindingCount()) +
            ", \"mended\": " + std::to_string(report.MendedCount()) + ", \"by_kind\": {";

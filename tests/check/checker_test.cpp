@@ -5,10 +5,13 @@
 #include "check_helpers.h"
 #include "checker.h"
 #include "game_list.h"
+#include "leftover_files.h"
 #include "report.h"
 #include "temp_collection.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -528,6 +531,124 @@ TEST(Check, LinksOutOfTheCollectionAreReportedNotFollowed) {
     ASSERT_EQ(moved.missing.size(), 1u);
     EXPECT_EQ(moved.missing[0].name, "Cheats");
     EXPECT_EQ(moved.missing[0].note, "leads out of the collection");
+}
+
+// Sets a file's modification time to `seconds_ago` before now.
+void Age(const std::string& path, int seconds_ago) {
+    const timespec times[2] = {{::time(nullptr) - seconds_ago, 0}, {::time(nullptr) - seconds_ago, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+TEST(Leftovers, TemporaryFilesAreReportedAndRelistRemovesTheStaleOnes) {
+    TempCollection collection;
+    WriteList(".vantorel-Aa1Bb2.tmp", "half a list");
+    WriteCheat("Cheats/PC/.vantorel-Cc3Dd4.tmp", "a cheat being written");
+    WriteCheat("Cheats/PC/Sub/.vantorel-Ee5Ff6.tmp", "");
+    Age(".vantorel-Aa1Bb2.tmp", 11 * 60);
+    Age("Cheats/PC/Sub/.vantorel-Ee5Ff6.tmp", 10 * 60);
+    Age("Cheats/PC/.vantorel-Cc3Dd4.tmp", 9 * 60);                          // a write may still be using it
+    std::filesystem::create_symlink("Sub", "Cheats/PC/.vantorel-link.tmp"); // made by no write
+
+    Report report = Check();
+    ASSERT_EQ(report.collection_findings.size(), 1u);
+    const Finding& list_temp = report.collection_findings[0];
+    EXPECT_EQ(list_temp.kind, K::TempFile);
+    EXPECT_EQ(list_temp.paths, std::vector<std::string>{".vantorel-Aa1Bb2.tmp"});
+    EXPECT_EQ(list_temp.message,
+              ".vantorel-Aa1Bb2.tmp: a temporary file of a write that did not finish (11 bytes)");
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::TempFile, K::TempFile})) << FormatText(report);
+    EXPECT_EQ(pc.findings[0].paths, std::vector<std::string>{"Cheats/PC/.vantorel-Cc3Dd4.tmp"});
+    EXPECT_FALSE(pc.findings[0].relistable);
+    EXPECT_TRUE(pc.findings[1].relistable);
+    EXPECT_EQ(pc.cheat_files, 0u);
+    EXPECT_EQ(ExitStatus(report), 1);
+
+    Relist(report);
+    EXPECT_FALSE(vantorel::testing::Exists(".vantorel-Aa1Bb2.tmp"));
+    EXPECT_FALSE(vantorel::testing::Exists("Cheats/PC/Sub/.vantorel-Ee5Ff6.tmp"));
+    EXPECT_EQ(ReadFile("Cheats/PC/.vantorel-Cc3Dd4.tmp"), "a cheat being written");
+    EXPECT_TRUE(std::filesystem::is_symlink("Cheats/PC/.vantorel-link.tmp"));
+    EXPECT_EQ(report.MendedCount(), 2u);
+    EXPECT_NE(FormatText(report).find(".vantorel-Cc3Dd4.tmp: a temporary file of a write that did not finish "
+                                      "(21 bytes); --relist leaves it: it was modified less than ten minutes "
+                                      "ago, so a write may still be using it\n"),
+              std::string::npos)
+        << FormatText(report);
+    EXPECT_EQ(ExitStatus(report), 1);
+}
+
+TEST(Leftovers, RelistLeavesATemporaryFileWrittenSinceTheCheck) {
+    TempCollection collection;
+    WriteCheat("Cheats/GB/.vantorel-Gg7Hh8.tmp", "old");
+    Age("Cheats/GB/.vantorel-Gg7Hh8.tmp", 3600);
+    Report report = Check();
+    WriteCheat("Cheats/GB/.vantorel-Gg7Hh8.tmp", "written again");
+    Relist(report);
+    EXPECT_EQ(ReadFile("Cheats/GB/.vantorel-Gg7Hh8.tmp"), "written again");
+    EXPECT_EQ(report.MendedCount(), 0u);
+}
+
+// Each backup's command, run by a real shell in the collection folder, puts the old cheat back
+// byte for byte; where no command is safe, the finding says why.
+TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
+    struct Case {
+        std::string backup;    // native path
+        std::string old_cheat; // its bytes (Windows-1252)
+        std::string existing;  // a cheat file there now, or ""
+        std::string target;    // where the command moves it, or "" for no command
+        std::string why_not;
+    };
+    const std::string odd = "It's $HOME `y` \xE9 & 'z'";
+    const Case cases[] = {
+        {"Cheats/PC/.vantorel-Aa1111.bak", "Ashen\r\n\r\nold body\r\n", "Cheats/PC/Ashen.vrl",
+         "Cheats/PC/Ashen.vrl", ""},
+        {"Cheats/PC/Sub/.vantorel-Bb2222.bak", "sub\\part two\r\nold\r\n", "Cheats/PC/Sub/Part Two.vrl",
+         "Cheats/PC/Sub/Part Two.vrl", ""}, // keeps the name on disk, as an add would
+        {"Cheats/PC/.vantorel-Cc3333.bak", odd + "\r\nold\r\n", "",
+         "Cheats/PC/It's $HOME `y` \xC3\xA9 & 'z'.vrl", ""},
+        {"Cheats/PC/.vantorel-Dd4444.bak", "Sub\\Elsewhere\r\n", "", "",
+         "its first line, \"Sub\\Elsewhere\", names a cheat in another folder"},
+        {"Cheats/PC/.vantorel-Ee5555.bak", "What?\r\n", "", "",
+         "its first line, \"What?\", is no game name the windows can add"},
+        {"Cheats/PC/.vantorel-Ff6666.bak", std::string(5000, 'x'), "", "",
+         "its first line is longer than a game name can be"},
+        {"Cheats/.vantorel-Gg7777.bak", "Ashen\r\n", "", "", "no cheat file lives in this folder"},
+    };
+    TempCollection collection;
+    for (const Case& c : cases) {
+        WriteCheat(c.backup, c.old_cheat);
+        if (!c.existing.empty()) {
+            WriteCheat(c.existing, "the new cheat\r\n");
+        }
+    }
+    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\n");
+    const Report report = Check();
+    std::map<std::string, const Finding*> by_backup;
+    for (const Finding* f : AllFindings(report)) {
+        ASSERT_EQ(f->kind, K::BackupFile) << f->message;
+        by_backup[f->paths.at(0)] = f;
+    }
+    ASSERT_EQ(by_backup.size(), std::size(cases)) << FormatText(report);
+    Report relisted = Check();
+    Relist(relisted); // nothing removes a backup
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.backup);
+        const Finding& f = *by_backup.at(c.backup);
+        EXPECT_TRUE(vantorel::testing::Exists(c.backup));
+        if (c.target.empty()) {
+            EXPECT_EQ(f.command, "");
+            EXPECT_TRUE(f.message.ends_with("; no command can put it back: " + c.why_not)) << f.message;
+            continue;
+        }
+        ASSERT_EQ(f.paths, (std::vector<std::string>{c.backup, c.target}));
+        EXPECT_NE(f.message.find("; to put it back, run in the collection folder: " + f.command),
+                  std::string::npos);
+        ASSERT_EQ(std::system(("/bin/sh -c " + *ShellQuoted(f.command)).c_str()), 0) << f.command;
+        EXPECT_EQ(ReadFile(c.target), c.old_cheat);
+        EXPECT_FALSE(vantorel::testing::Exists(c.backup));
+    }
+    EXPECT_EQ(ExitStatus(Check()), 1); // the backups without a command remain
 }
 
 TEST(Relist, AppendsOrphansByTheAddRuleAndASecondCheckIsClean) {

@@ -127,6 +127,33 @@ class JsonOutput(unittest.TestCase):
         status, doc, _ = run(self.root)
         self.assertEqual((status, doc["status"]), (0, "clean"))
 
+    def test_leftovers_of_interrupted_writes(self):
+        make_collection(self.root)
+        temp = os.path.join(self.root, "Cheats", "DC", ".vantorel-Ab12Cd.tmp")
+        write(temp, b"half")
+        os.utime(temp, (os.path.getmtime(temp) - 3600,) * 2)
+        write(os.path.join(self.root, "Cheats", "DC", ".vantorel-Ef34Gh.bak"), b"Caf\xe9 Run\r\n\r\nold\r\n")
+        write(os.path.join(self.root, "Cheats", "DC", "Caf\u00e9 Run.vrl"), b"new\r\n")
+        with open(os.path.join(self.root, "DClist.txt"), "wb") as f:
+            f.write(b"Caf\xe9 Run\r\n")
+        status, doc, _ = run("--relist", self.root)
+        self.assertEqual((status, doc["status"]), (1, "findings"))
+        for kind in ("outside-link", "temp-file", "backup-file"):
+            self.assertIn(kind, doc["summary"]["by_kind"])
+        removed, backup = self.findings(doc, "DC")  # in path order
+        self.assertEqual(removed["kind"], "temp-file")
+        self.assertTrue(removed["relistable"])
+        self.assertTrue(removed["mended"])
+        self.assertFalse(os.path.exists(temp))
+        self.assertEqual(backup["kind"], "backup-file")
+        self.assertEqual(backup["names"], ["Caf\u00e9 Run"])
+        self.assertFalse(backup["mended"])
+        subprocess.run(["/bin/sh", "-c", backup["command"]], cwd=self.root, check=True)
+        with open(os.path.join(self.root, "Cheats", "DC", "Caf\u00e9 Run.vrl"), "rb") as f:
+            self.assertEqual(f.read(), b"Caf\xe9 Run\r\n\r\nold\r\n")
+        status, doc, _ = run(self.root)
+        self.assertEqual((status, doc["status"]), (0, "clean"))
+
     def test_not_a_collection(self):
         status, doc, err = run(self.root)
         self.assertEqual(status, 2)

@@ -91,6 +91,8 @@ TEST(KindTag, StableNames) {
     EXPECT_EQ(KindTag(FindingKind::CaseClash), "case-clash");
     EXPECT_EQ(KindTag(FindingKind::Orphan), "orphan");
     EXPECT_EQ(KindTag(FindingKind::OutsideLink), "outside-link");
+    EXPECT_EQ(KindTag(FindingKind::TempFile), "temp-file");
+    EXPECT_EQ(KindTag(FindingKind::BackupFile), "backup-file");
 }
 
 } // namespace
