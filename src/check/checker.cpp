@@ -801,6 +801,14 @@ Report CheckCollection(const CheckOptions& options) {
         for (std::thread& thread : pool) {
             thread.join();
         }
+        // A type that failed beside the others (out of file descriptors, say) is checked again
+        // alone, so the report never depends on how the threads met.
+        for (std::size_t k = 0; k < kMachineTypes.size(); ++k) {
+            if (failures[k]) {
+                failures[k] = nullptr;
+                check_type(k);
+            }
+        }
     }
     for (const std::exception_ptr& failure : failures) {
         if (failure) {

@@ -7,6 +7,7 @@
 #include "report.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -44,6 +45,9 @@ int CannotCheck(bool json, const std::string& folder, const std::string& error) 
 
 int main(int argc, char** argv) {
     using namespace vantorel::check;
+    // A write past the file-size limit then fails with EFBIG like a full disk, and the write's
+    // temporary file is removed, instead of the process dying in the middle of it.
+    std::signal(SIGXFSZ, SIG_IGN);
     bool relist = false;
     bool json = false;
     bool options_done = false;

@@ -3,11 +3,12 @@
 
 #include "temp_collection.h"
 
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
-#include <spawn.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,15 +64,11 @@ std::vector<const Finding*> AllFindings(const Report& report) {
     return all;
 }
 
-RunResult RunProgram(const std::vector<std::string>& args) {
+RunResult RunProgram(const std::vector<std::string>& args, const Limits& limits) {
     int out_pipe[2], err_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0 || ::pipe2(err_pipe, O_CLOEXEC) != 0) {
         throw std::runtime_error("pipe failed");
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
     std::vector<std::string> argv_strings = {VANTOREL_CHECK_PROGRAM};
     argv_strings.insert(argv_strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -79,12 +76,29 @@ RunResult RunProgram(const std::vector<std::string>& args) {
         argv.push_back(s.data());
     }
     argv.push_back(nullptr);
-    pid_t child = 0;
-    const int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only async-signal-safe calls between fork and exec.
+        ::dup2(out_pipe[1], 1);
+        ::dup2(err_pipe[1], 2);
+        ::close_range(3, ~0U, 0); // as from a shell: whatever the test runner left open stays out
+        for (int signal = 1; signal < NSIG; ++signal) {
+            ::signal(signal, SIG_DFL);
+        }
+        const std::pair<int, unsigned long> wanted[] = {{RLIMIT_NOFILE, limits.open_files},
+                                                        {RLIMIT_FSIZE, limits.file_size}};
+        for (const auto& [resource, value] : wanted) {
+            const rlimit limit{value, value};
+            if (value != 0 && ::setrlimit(resource, &limit) != 0) {
+                ::_exit(126);
+            }
+        }
+        ::execve(argv[0], argv.data(), environ);
+        ::_exit(127);
+    }
     ::close(out_pipe[1]);
     ::close(err_pipe[1]);
-    if (spawned != 0) {
+    if (child < 0) {
         ::close(out_pipe[0]);
         ::close(err_pipe[0]);
         throw std::runtime_error("cannot start " + argv_strings[0]);

@@ -32,7 +32,14 @@ struct RunResult {
     std::string err;
 };
 
+// Resource limits for the program's process (0: inherited), which starts with every signal's
+// action at its default, as from a shell.
+struct Limits {
+    unsigned long open_files = 0; // RLIMIT_NOFILE
+    unsigned long file_size = 0;  // RLIMIT_FSIZE, bytes
+};
+
 // Runs vantorel-check (the built program) with `args` in the working folder.
-RunResult RunProgram(const std::vector<std::string>& args);
+RunResult RunProgram(const std::vector<std::string>& args, const Limits& limits = {});
 
 } // namespace vantorel::check::testing

@@ -2,6 +2,7 @@
 // The vantorel-check program: arguments, exit status, and where its output goes.
 #include "check_helpers.h"
 #include "game_list.h"
+#include "machine_type.h"
 #include "temp_collection.h"
 
 #include <filesystem>
@@ -107,13 +108,33 @@ TEST(Program, RelistThatCannotWriteExitsTwo) {
     WriteList("pclist.txt", "A\r\n");
     WriteCheat("Cheats/PC/A.vrl");
     WriteCheat("Cheats/PC/Lost.vrl");
-    testing::RunResult result;
-    // A full disk: the program inherits the file-size limit and the ignored SIGXFSZ.
-    vantorel::testing::RunWithFileSizeLimit(4, [&] { result = RunProgram({"--relist"}); });
+    // A file-size limit as `ulimit -f` sets it, SIGXFSZ at its default: the program ignores the
+    // signal, so the write fails like one to a full disk and its temporary file goes.
+    const auto result = RunProgram({"--relist"}, {.file_size = 4});
     EXPECT_EQ(result.status, 2) << result.out;
     EXPECT_EQ(result.err, "vantorel-check: --relist appended nothing to pclist.txt: Stream write error\n");
     EXPECT_NE(result.out.find("game \"Lost\" is not listed\n"), std::string::npos) << result.out;
     EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+        EXPECT_FALSE(entry.path().filename().string().starts_with(".vantorel-")) << entry.path();
+    }
+}
+
+// Six types checked on threads at once need more file descriptors than one at a time: with only
+// one free, the threads fail where they meet, but the status is always that of the check in
+// turn (here 1: an orphan), never 2 on some runs.
+TEST(Program, TheExitStatusDoesNotDependOnHowThreadsMeet) {
+    TempCollection collection;
+    for (const TMachineType type : kMachineTypes) {
+        for (int i = 0; i < 40; ++i) {
+            WriteCheat("Cheats/" + std::string(Caption(type)) + "/f" + std::to_string(i) + "/x.vrl");
+        }
+    }
+    std::vector<int> statuses;
+    for (int run = 0; run < 10; ++run) {
+        statuses.push_back(RunProgram({}, {.open_files = 4}).status); // 0, 1, 2 and one to read with
+    }
+    EXPECT_EQ(statuses, std::vector<int>(10, 1));
 }
 
 } // namespace
