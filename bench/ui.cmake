@@ -3,4 +3,8 @@ if(TARGET vantorel_ui)
     add_executable(ui_bench ui.cpp)
     set_target_properties(ui_bench PROPERTIES OUTPUT_NAME ui)
     target_link_libraries(ui_bench PRIVATE vantorel_ui Qt6::Test benchmark::benchmark)
+    # The list bound as a process of its own, run beside the program's start-up.
+    add_executable(list_bound list_bound.cpp)
+    target_compile_definitions(ui_bench PRIVATE VANTOREL_LIST_BOUND_PROGRAM="$<TARGET_FILE:list_bound>")
+    add_dependencies(ui_bench list_bound)
 endif()
