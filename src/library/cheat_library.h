@@ -8,6 +8,7 @@
 #include "cheat_file.h"
 #include "collection_files.h"
 #include "cp1252.h"
+#include "display_order.h"
 #include "errors.h"
 #include "game_list.h"
 #include "line_text.h"

@@ -45,20 +45,26 @@ std::string NormalizeLineBreaks(std::string_view text) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
-    const char* p = text.data();
-    const char* const end = p + text.size();
-    while (p < end && *p != '\0') {
-        const char* stop = detail::FindEntryEnd(p, end);
-        lines.emplace_back(p, stop);
-        p = stop;
-        if (p < end && *p == '\r') {
-            ++p;
-        }
-        if (p < end && *p == '\n') {
-            ++p;
-        }
-    }
+    ForEachEntry(text, [&](std::size_t begin, std::size_t end) {
+        lines.emplace_back(text.data() + begin, end - begin);
+    });
     return lines;
+}
+
+std::size_t CountEntries(std::string_view text) {
+    text = text.substr(0, text.find('\0'));
+    if (text.empty()) {
+        return 0;
+    }
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const std::size_t breaks = detail::CountCrLf(begin, end) + detail::CountLoneBreaks(begin, end);
+    return breaks + (end[-1] != '\r' && end[-1] != '\n');
+}
+
+std::string_view EntryAt(std::string_view text, std::size_t start) {
+    const char* const begin = text.data() + start;
+    return {begin, static_cast<std::size_t>(detail::FindEntryEnd(begin, text.data() + text.size()) - begin)};
 }
 
 std::string AppendLine(std::string_view text, std::string_view line) {

@@ -2,6 +2,8 @@
 // The one text model of every file and text area: 8-bit text with CR LF line breaks.
 #pragma once
 
+#include "byte_scan.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,11 +18,37 @@ std::string NormalizeLineBreaks(std::string_view text);
 // the very end adds no empty entry, and nothing after a NUL is read.
 std::vector<std::string> SplitLines(std::string_view text);
 
+// Calls `each(begin, end)`, offsets into `text`, for every entry SplitLines gives, in order.
+template <typename Each> void ForEachEntry(std::string_view text, Each each);
+
+// The number of entries SplitLines gives, counted without making them.
+std::size_t CountEntries(std::string_view text);
+
+// The entry that starts at `start`: up to the next CR, LF or NUL, or the end of the text.
+std::string_view EntryAt(std::string_view text, std::size_t start);
+
 // Adds `line` as a new last line: "" -> line CR LF; text ending CR LF -> text line CR LF;
 // otherwise text CR LF line, with no break after it.
 std::string AppendLine(std::string_view text, std::string_view line);
 
 // The number of CR LF pairs plus one, less one when the last piece is empty.
 std::size_t LineCount(std::string_view text);
+
+template <typename Each> void ForEachEntry(std::string_view text, Each each) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    while (p < end && *p != '\0') {
+        const char* stop = detail::FindEntryEnd(p, end);
+        each(static_cast<std::size_t>(p - begin), static_cast<std::size_t>(stop - begin));
+        p = stop;
+        if (p < end && *p == '\r') {
+            ++p;
+        }
+        if (p < end && *p == '\n') {
+            ++p;
+        }
+    }
+}
 
 } // namespace vantorel

@@ -32,10 +32,4 @@ private:
     std::vector<std::string> entries_;
 };
 
-// Sorts names for display: without regard to case, names that differ only in accents beside
-// each other (the plain one first), blanks and punctuation before digits before letters, so
-// empty names come first. The order is fixed in the program, the same on every machine
-// whatever its locale. Names that differ only in case keep their file order.
-void SortForDisplay(std::vector<std::string>& names);
-
 } // namespace vantorel

@@ -162,6 +162,7 @@ void CheckLineRules(std::string_view text) {
               "no entry holds CR, LF or NUL");
     }
     Check(entries == ModelEntries(text), "the entries are the pieces before the first NUL");
+    Check(CountEntries(text) == entries.size(), "CountEntries counts the entries SplitLines gives");
 
     Check(LineCount(text) == (text.empty() ? 0 : ModelLineCount(text)), "LineCount counts the CR LF pieces");
     if (once.find('\0') == once.npos) {

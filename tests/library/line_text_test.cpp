@@ -95,9 +95,12 @@ TEST(SplitLines, CutsAtEveryKindOfBreakAndStopsAtNul) {
         {"NUL first", std::string_view("\0A", 2), {}},
         {"two empty lines", "A\r\n\r\nB", {"A", "", "B"}},
         {"no break", "only", {"only"}},
+        {"lone CR at the end", "A\rB\r", {"A", "B"}},
+        {"LF CR is two breaks", "A\n\rB", {"A", "", "B"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(SplitLines(c.input), c.expected) << c.name;
+        EXPECT_EQ(CountEntries(c.input), c.expected.size()) << c.name;
     }
 }
 

@@ -6,7 +6,6 @@
 #include "application.h"
 #include "display_text.h"
 #include "errors.h"
-#include "game_list_model.h"
 #include "logo.h"
 #include "menu_access_keys.h"
 
@@ -75,20 +74,6 @@ TEST(DisplayText, MapsBreaksAndBytesBothWays) {
     } catch (const UnencodableCharacter& e) {
         EXPECT_STREQ(e.what(), "Character \"\U0001F600\" cannot be stored in a cheat file");
     }
-}
-
-TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
-    std::vector<std::string> names = {"zeta", "", "Alpha", "\xE9t\xE9", "beta", "Beta", "ete", "alpha", "", "10"};
-    SortForDisplay(names);
-    const std::vector<std::string> expected = {"", "", "10", "Alpha", "alpha", "beta", "Beta",
-                                               "ete", "\xE9t\xE9", "zeta"};
-    EXPECT_EQ(names, expected);
-
-    std::vector<std::string> more = {"Zorro", "\xC6gis", "Aegis", "_under", " space", "9 Lives", "\x8Cuvre", "Oeuvre"};
-    SortForDisplay(more);
-    const std::vector<std::string> expected_more = {" space", "_under", "9 Lives", "Aegis", "\xC6gis",
-                                                    "Oeuvre", "\x8Cuvre", "Zorro"};
-    EXPECT_EQ(more, expected_more); // blanks and punctuation, digits, letters; Æ as AE, Œ as OE
 }
 
 TEST(Logo, DecodesTheBuiltInJpegAndRefusesBrokenBytes) {

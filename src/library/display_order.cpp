@@ -1,0 +1,232 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "display_order.h"
+
+#include "cp1252.h"
+#include "line_text.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantorel {
+
+namespace {
+
+// Primary weights of the Windows-1252 bytes: blanks, punctuation and symbols first (in byte
+// order), then digits, then letters, each accented letter weighing as its base letter and case
+// ignored. Letters that stand for two weigh as both. NUL weighs nothing: a name's weights end
+// there.
+struct Weights {
+    std::array<std::array<unsigned char, 2>, 256> of{};
+};
+
+constexpr bool IsLetterOrDigit(int b) {
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+constexpr Weights MakeWeights() {
+    constexpr const char* kBase[64] = {
+        // 0xC0-0xDF
+        "a",
+        "a",
+        "a",
+        "a",
+        "a",
+        "a",
+        "ae",
+        "c",
+        "e",
+        "e",
+        "e",
+        "e",
+        "i",
+        "i",
+        "i",
+        "i", //
+        "d",
+        "n",
+        "o",
+        "o",
+        "o",
+        "o",
+        "o",
+        nullptr,
+        "o",
+        "u",
+        "u",
+        "u",
+        "u",
+        "y",
+        "th",
+        "ss",
+        // 0xE0-0xFF
+        "a",
+        "a",
+        "a",
+        "a",
+        "a",
+        "a",
+        "ae",
+        "c",
+        "e",
+        "e",
+        "e",
+        "e",
+        "i",
+        "i",
+        "i",
+        "i", //
+        "d",
+        "n",
+        "o",
+        "o",
+        "o",
+        "o",
+        "o",
+        nullptr,
+        "o",
+        "u",
+        "u",
+        "u",
+        "u",
+        "y",
+        "th",
+        "y",
+    };
+    std::array<const char*, 256> base{};
+    for (int b = 0xC0; b <= 0xFF; ++b) {
+        base[b] = kBase[b - 0xC0];
+    }
+    base[0x8A] = base[0x9A] = "s";  // Š š
+    base[0x8C] = base[0x9C] = "oe"; // Œ œ
+    base[0x8E] = base[0x9E] = "z";  // Ž ž
+    base[0x9F] = "y";               // Ÿ
+    base[0x83] = "f";               // ƒ
+
+    Weights w;
+    unsigned char next = 1;
+    for (int b = 1; b < 256; ++b) {
+        if (!IsLetterOrDigit(b) && base[b] == nullptr) {
+            w.of[b][0] = next++; // ranks 1..: everything that is neither letter nor digit
+        }
+    }
+    const unsigned char digits = next;
+    const unsigned char letters = static_cast<unsigned char>(digits + 10);
+    const auto letter = [letters](char c) { return static_cast<unsigned char>(letters + (c - 'a')); };
+    for (int b = 0; b < 256; ++b) {
+        if (b >= '0' && b <= '9') {
+            w.of[b][0] = static_cast<unsigned char>(digits + (b - '0'));
+        } else if (b >= 'A' && b <= 'Z') {
+            w.of[b][0] = letter(static_cast<char>(b - 'A' + 'a'));
+        } else if (b >= 'a' && b <= 'z') {
+            w.of[b][0] = letter(static_cast<char>(b));
+        } else if (base[b] != nullptr) {
+            w.of[b][0] = letter(base[b][0]);
+            w.of[b][1] = base[b][1] != '\0' ? letter(base[b][1]) : 0;
+        }
+    }
+    return w;
+}
+
+constexpr Weights kWeights = MakeWeights();
+
+// A name's weights one at a time; 0 once they end.
+class WeightReader {
+public:
+    explicit WeightReader(std::string_view name) : p_(name.data()), end_(name.data() + name.size()) {}
+
+    unsigned Next() {
+        if (pending_ != 0) {
+            const unsigned w = pending_;
+            pending_ = 0;
+            return w;
+        }
+        if (p_ == end_) {
+            return 0;
+        }
+        const auto& w = kWeights.of[static_cast<unsigned char>(*p_++)];
+        if (w[0] == 0) {
+            p_ = end_; // NUL
+        }
+        pending_ = w[1];
+        return w[0];
+    }
+
+private:
+    const char* p_;
+    const char* end_;
+    unsigned pending_ = 0;
+};
+
+// Byte by byte after case folding: puts names that weigh the same (differing in accents) in a
+// fixed order.
+int CompareFolded(std::string_view a, std::string_view b) {
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned char x = FoldCaseCp1252(static_cast<unsigned char>(a[i]));
+        const unsigned char y = FoldCaseCp1252(static_cast<unsigned char>(b[i]));
+        if (x != y) {
+            return x < y ? -1 : 1;
+        }
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Sorts entries by key, then by their whole names, then by their starts; `name(start)` gives the
+// name of the entry at that start.
+template <typename Name> void SortEntries(std::vector<DisplayEntry>& entries, Name name) {
+    std::sort(entries.begin(), entries.end(), [&name](const DisplayEntry& a, const DisplayEntry& b) {
+        if (a.key != b.key) {
+            return a.key < b.key;
+        }
+        if (a.start == b.start) {
+            return false;
+        }
+        const int c = CompareForDisplay(name(a.start), name(b.start));
+        return c != 0 ? c < 0 : a.start < b.start;
+    });
+}
+
+} // namespace
+
+int CompareForDisplay(std::string_view a, std::string_view b) {
+    WeightReader x(a), y(b);
+    for (;;) {
+        const unsigned wx = x.Next(), wy = y.Next();
+        if (wx != wy) {
+            return wx < wy ? -1 : 1;
+        }
+        if (wx == 0) {
+            break;
+        }
+    }
+    return CompareFolded(a, b);
+}
+
+std::uint64_t DisplayKey(std::string_view name) {
+    WeightReader weights(name);
+    std::uint64_t key = 0;
+    for (int i = 0; i < 8; ++i) {
+        key = (key << 8) | weights.Next();
+    }
+    return key;
+}
+
+void SortForDisplay(std::string_view text, std::vector<DisplayEntry>& entries) {
+    SortEntries(entries, [text](std::uint64_t start) { return EntryAt(text, start); });
+}
+
+void SortForDisplay(std::vector<std::string>& names) {
+    std::vector<DisplayEntry> entries(names.size()); // each name's index stands for its start
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries[i] = {DisplayKey(names[i]), i};
+    }
+    SortEntries(entries, [&names](std::uint64_t index) { return std::string_view(names[index]); });
+    std::vector<std::string> sorted;
+    sorted.reserve(names.size());
+    for (const DisplayEntry& entry : entries) {
+        sorted.push_back(std::move(names[entry.start]));
+    }
+    names = std::move(sorted);
+}
+
+} // namespace vantorel

@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "display_order.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace vantorel {
+namespace {
+
+TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
+    const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
+        {{"zeta", "", "Alpha", "\xE9t\xE9", "beta", "Beta", "ete", "alpha", "", "10"},
+         {"", "", "10", "Alpha", "alpha", "beta", "Beta", "ete", "\xE9t\xE9", "zeta"}},
+        // blanks and punctuation, digits, letters; Æ as AE, Œ as OE
+        {{"Zorro", "\xC6gis", "Aegis", "_under", " space", "9 Lives", "\x8Cuvre", "Oeuvre"},
+         {" space", "_under", "9 Lives", "Aegis", "\xC6gis", "Oeuvre", "\x8Cuvre", "Zorro"}},
+        // the file's own edge cases: an empty entry first; case ignored
+        {{"A", "", "B"}, {"", "A", "B"}},
+        {{"b", "A", "c"}, {"A", "b", "c"}},
+        // ß as ss, þ as th, Š as S, ÿ as y; a shorter name before the longer one it starts
+        {{"Stra\xDF"
+          "e",
+          "Strasse", "Strass", "\xDEor", "Thor",
+          "\x8A"
+          "a",
+          "Sa", "\xFF", "y"},
+         {"Sa",
+          "\x8A"
+          "a",
+          "Strass", "Strasse",
+          "Stra\xDF"
+          "e",
+          "Thor", "\xDEor", "y", "\xFF"}},
+    };
+    for (const auto& [names, expected] : cases) {
+        std::vector<std::string> sorted = names;
+        SortForDisplay(sorted);
+        EXPECT_EQ(sorted, expected);
+    }
+}
+
+// Past the eight weights a key holds, and where a letter weighing as two straddles the eighth,
+// only the whole names tell the order.
+TEST(DisplayOrder, NamesAlikeInTheirFirstEightWeightsCompareWhole) {
+    struct Case {
+        std::string_view before, after;
+    };
+    const Case cases[] = {
+        {"Super Mario Bros. 2", "Super Mario Bros. 3"},
+        {"Grand Theft Auto", "grand theft auto III"},
+        {"aaaaaaa\xC6", "aaaaaaaaf"}, // Æ gives "ae": the eighth weight is a, then e < f
+        {"aaaaaaaae", "aaaaaaa\xC6z"},
+        {"abcdefgh", "abcdefgh!"},
+        {"Caf\xE9 Racer Deluxe", "cafe racer deluxf"},
+    };
+    for (const auto& [before, after] : cases) {
+        EXPECT_LT(CompareForDisplay(before, after), 0) << before << " | " << after;
+        EXPECT_GT(CompareForDisplay(after, before), 0) << before << " | " << after;
+        EXPECT_LE(DisplayKey(before), DisplayKey(after)) << before << " | " << after;
+    }
+    EXPECT_EQ(DisplayKey("Super Mario Bros. 2"), DisplayKey("super mario 64"));
+    EXPECT_EQ(CompareForDisplay("Caf\xC9", "caf\xE9"), 0); // case alone
+    EXPECT_NE(CompareForDisplay("Cafe", "Caf\xE9"), 0);    // an accent is more than case
+}
+
+TEST(DisplayOrder, SortsEntriesOfAListTextAndKeepsFileOrderForEqualNames) {
+    const std::string text = "b\r\nB\nAa\r\naa\rb\r\n\r\nAA";
+    std::vector<DisplayEntry> entries;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find_first_of("\r\n", start);
+        const std::string_view name = std::string_view(text).substr(start, end - start);
+        entries.push_back({DisplayKey(name), start});
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
+    }
+    SortForDisplay(text, entries);
+    std::vector<std::size_t> starts;
+    for (const DisplayEntry& entry : entries) {
+        starts.push_back(entry.start);
+    }
+    // "" at 15; Aa 5, aa 9, AA 17; b 0, B 3, b 12
+    EXPECT_EQ(starts, (std::vector<std::size_t>{15, 5, 9, 17, 0, 3, 12}));
+}
+
+} // namespace
+} // namespace vantorel
