@@ -32,6 +32,8 @@ Program::Program(const TForm1::Options& options)
 void InitialiseApplication() {
     InstallFontSubstitutions();
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantorel/vantorel.png")));
+    // Lets the desktop match the windows with the installed menu entry and its icons.
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.vantorel.Vantorel"));
 }
 
 } // namespace vantorel
