@@ -62,10 +62,13 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
 
     Label1 = new QLabel(QStringLiteral("Game Name"), client);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(scale(kLabel1));
     Label2 = new QLabel(QStringLiteral("Machine Type:"), client);
     Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setGeometry(scale(kLabel2));
+    // The table's widths were measured for another face: each label's width follows its text.
+    for (const auto& [label, place] : {std::pair{Label1, kLabel1}, std::pair{Label2, kLabel2}}) {
+        label->setGeometry(scale(place));
+        label->resize(label->sizeHint().width(), label->height());
+    }
 
     Edit1 = new QLineEdit(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));

@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "logo.h"
+#include "radio_button_style.h"
 
 namespace vantorel {
 
@@ -31,6 +32,7 @@ Program::Program(const TForm1::Options& options)
 
 void InitialiseApplication() {
     InstallFontSubstitutions();
+    QApplication::setStyle(new RadioButtonStyle); // wraps the desktop's own style
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantorel/vantorel.png")));
     // Lets the desktop match the windows with the installed menu entry and its icons.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.vantorel.Vantorel"));

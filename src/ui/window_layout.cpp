@@ -4,16 +4,27 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QImage>
 #include <QScreen>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "application.h"
+
 namespace vantorel {
 
 namespace {
 
-constexpr double kDesignTextHeight = 13.0;
+// The tables were drawn for a window font whose text is 13 pixels high at 96 dpi. The face that
+// stands in for it has a height of its own there (Liberation Sans 8 pt: 12 pixels), which counts
+// as those 13 pixels: only a larger or smaller font than that, or a screen of other dpi, scales.
+double DesignTextHeight() {
+    QImage at_96_dpi(1, 1, QImage::Format_RGB32);
+    at_96_dpi.setDotsPerMeterX(3780);
+    at_96_dpi.setDotsPerMeterY(3780);
+    return QFontMetrics(WindowFont(), &at_96_dpi).height();
+}
 
 // Watches a window until the window manager's frame shows up, then sizes the window so that
 // frame and client together come out at the outer size.
@@ -49,7 +60,7 @@ private:
 } // namespace
 
 LayoutScale::LayoutScale(const QFont& window_font)
-    : factor_(QFontMetrics(window_font).height() / kDesignTextHeight) {}
+    : factor_(QFontMetrics(window_font).height() / DesignTextHeight()) {}
 
 int LayoutScale::operator()(int pixels) const { return qRound(pixels * factor_); }
 

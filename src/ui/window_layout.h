@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Window layouts are given in pixels for a window font whose text is 13 pixels high; where the
-// font measures otherwise, positions, sizes and the controls' own fonts scale with it.
+// Window layouts are given in pixels for a window font whose text is 13 pixels high (the window
+// font's face at 8 points and 96 dpi); where the font measures otherwise, positions, sizes and
+// the controls' own fonts scale with it.
 #pragma once
 
 #include <QFont>

@@ -207,7 +207,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheLayoutSays) {
     }
     EXPECT_EQ(program->Form1.frameGeometry().size(), QSize(725, 459));
     EXPECT_EQ(List()->sizeHintForRow(0), 13);
-    EXPECT_EQ(QFontMetrics(program->Form1.font()).height(), 13);
+    EXPECT_EQ(QFontInfo(program->Form1.font()).family(), "Liberation Sans");
 
     // Controls never move with the window; a smaller window scrolls.
     program->Form1.resize(300, 200);
@@ -224,7 +224,8 @@ TEST_F(MainWindowTest, ALargerWindowFontScalesTheLayout) {
     TForm1::Options options;
     options.window_font = big;
     Start(options);
-    const double factor = QFontMetrics(big).height() / 13.0;
+    // The window font's face at 8 points is the tables' 13-pixel text.
+    const double factor = double(QFontMetrics(big).height()) / QFontMetrics(WindowFont()).height();
     ASSERT_GT(factor, 1.5);
     EXPECT_EQ(Memo()->geometry(), QRect(qRound(168 * factor), qRound(32 * factor), qRound(545 * factor),
                                         qRound(369 * factor)));
