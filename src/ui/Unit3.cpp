@@ -14,6 +14,7 @@
 #include "application.h"
 #include "cheat_file.h"
 #include "display_text.h"
+#include "keyboard_rules.h"
 #include "machine_type_buttons.h"
 #include "window_layout.h"
 
@@ -97,6 +98,8 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
     }
     Button1->setGeometry(scale(kButton1));
     Button2->setGeometry(scale(kButton2));
+    PressOnEnter({Button1, Button2});
+    KeepAltFromTyping({Edit1, memo1});
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
 

@@ -30,6 +30,8 @@
 #include "errors.h"
 #include "game_list.h"
 #include "game_list_model.h"
+#include "game_list_view.h"
+#include "keyboard_rules.h"
 #include "machine_type_buttons.h"
 #include "menu_access_keys.h"
 #include "window_layout.h"
@@ -164,7 +166,7 @@ void TForm1::BuildControls(const QImage& logo) {
     Edit1->setGeometry(scale(kEdit1));
 
     list_model_ = new GameListModel(scale(kListRowHeight), options_.list_capacity, this);
-    ListBox1 = new QListView(client);
+    ListBox1 = new GameListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setUniformItemSizes(true);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -198,6 +200,8 @@ void TForm1::BuildControls(const QImage& logo) {
             }
         });
     }
+
+    KeepAltFromTyping({Edit1, Memo1});
 
     // Tab order: Memo1, Edit1, RadioButton1, RadioButton2, ListBox1, RadioButton3 to 6.
     const std::array<QWidget*, 10> tab_order = {Memo1, Edit1, radio_buttons_[0], radio_buttons_[1], ListBox1,

@@ -14,7 +14,6 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListView;
 class QMenu;
 class QMenuBar;
 class QPlainTextEdit;
@@ -24,6 +23,7 @@ class QRadioButton;
 namespace vantorel {
 
 class GameListModel;
+class GameListView;
 class TForm2;
 class TForm3;
 
@@ -90,7 +90,7 @@ private:
     QLabel* Image1 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    QListView* ListBox1 = nullptr;
+    GameListView* ListBox1 = nullptr;
     std::array<QRadioButton*, 6> radio_buttons_{};
     GameListModel* list_model_ = nullptr;
 

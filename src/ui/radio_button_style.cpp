@@ -31,8 +31,12 @@ int RadioButtonStyle::pixelMetric(PixelMetric metric, const QStyleOption* option
 void RadioButtonStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                      const QWidget* widget) const {
     // The desktop's focus frame is drawn in its highlight colour, which hardly shows on the
-    // main window's black: a radio button's frame is dotted in its caption's own colour.
+    // main window's black: a radio button's frame is dotted in its caption's own colour. Like the
+    // desktop's, it shows once the keyboard has moved the focus in that window.
     if (element == PE_FrameFocusRect && qobject_cast<const QRadioButton*>(widget) != nullptr) {
+        if (!(option->state & State_KeyboardFocusChange)) {
+            return;
+        }
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         painter->setPen(QPen(option->palette.color(QPalette::WindowText), 1, Qt::DotLine));

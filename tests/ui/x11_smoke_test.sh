@@ -76,7 +76,8 @@ sleep 0.2
 xdotool type --delay 30 "Smoke Test"
 xdotool key --delay 100 Tab Tab
 xdotool type --delay 30 "Infinite smoke"
-xdotool key --delay 100 Return
+# Alt+F is a command key: with no menu in the dialog it types nothing.
+xdotool key --delay 100 alt+f Return
 xdotool type --delay 30 "Press Up twice"
 xdotool key --delay 100 Tab space
 expected=$'Smoke Test\r\n\r\n\r\n\r\n\r\nInfinite smoke\r\nPress Up twice\r\n'

@@ -1,0 +1,27 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The main window's game list as a list box behaves: the keyboard's first step selects an entry,
+// a click below the entries changes nothing, and a name cut short shows whole as its tooltip.
+#pragma once
+
+#include <QListView>
+
+namespace vantorel {
+
+class GameListView : public QListView {
+    Q_OBJECT
+
+public:
+    using QListView::QListView;
+
+    // Whether the entry's name is drawn whole in its row (and not cut short with "…").
+    bool ShowsWhole(const QModelIndex& index) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+};
+
+} // namespace vantorel
