@@ -26,6 +26,7 @@
 #include "cheat_file.h"
 #include "cheat_printer.h"
 #include "dialogs.h"
+#include "file_dialog_icons.h"
 #include "display_text.h"
 #include "errors.h"
 #include "game_list.h"
@@ -281,6 +282,10 @@ void TForm1::PrinttoFile1Click() {
     SaveDialog1.setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1.setOption(QFileDialog::DontUseNativeDialog);
     SaveDialog1.setOption(QFileDialog::DontConfirmOverwrite);
+    if (!SaveDialog1_icons_) {
+        SaveDialog1_icons_ = std::make_unique<NameOnlyIconProvider>();
+    }
+    SaveDialog1.setIconProvider(SaveDialog1_icons_.get()); // it never opens the files it lists
     SaveDialog1.setNameFilter(QStringLiteral("Cheat File (*.cht)"));
     SaveDialog1.setDefaultSuffix(QStringLiteral("cht"));
     if (SaveDialog1_last_path_.isEmpty()) {

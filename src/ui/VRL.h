@@ -11,6 +11,7 @@
 
 #include "machine_type.h"
 
+class QAbstractFileIconProvider;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -100,6 +101,7 @@ private:
     // What the save and print dialogs keep from one showing to the next: the file last chosen
     // and the printer with the settings chosen for it.
     QString SaveDialog1_last_path_;
+    std::unique_ptr<QAbstractFileIconProvider> SaveDialog1_icons_;
     std::unique_ptr<QPrinter> PrintDialog1_printer_;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -8,6 +9,8 @@
 #include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include "cheat_export.h"
 #include "program.h"
@@ -126,6 +129,59 @@ TEST_F(ExportTest, CancelChangesNothingAndTheNextShowingStartsFromTheLastPath) {
     const std::string twice = "Bare\r\n" + kFooter + "\r\n\r\n" + kFooter + "\r\n";
     EXPECT_EQ(ReadFile((out + "/first.cht").toStdString()), twice);
     EXPECT_TRUE(boxes.shown.empty()); // replaced without a question
+}
+
+// Qt's file dialog read each listed file to tell its type, and a file such as /proc/kmsg then
+// hangs it. The folder here holds plain files; inotify reports each time one of them is opened.
+TEST_F(ExportTest, TheSaveDialogListsAFolderWithoutOpeningItsFiles) {
+    const QString listed = out + "/listed";
+    ASSERT_TRUE(QDir().mkdir(listed));
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        names << QStringLiteral("cheat %1.cht").arg(i);
+        WriteFile((listed + "/" + names.back()).toStdString(), "Game\r\n\r\ncode 12\r\n");
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, listed.toLocal8Bit().constData(), IN_OPEN), 0);
+
+    int types_shown = 0;
+    dialogs::SetNextAnswer([&](QDialog& dialog) {
+        auto& save = dynamic_cast<QFileDialog&>(dialog);
+        save.setDirectory(listed);
+        save.show();
+        auto* model = save.findChild<QFileSystemModel*>();
+        ASSERT_NE(model, nullptr);
+        // Wait until the dialog has every file's icon and type, as its list shows them.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const QModelIndex folder = model->index(listed);
+            types_shown = 0;
+            for (int row = 0; row < model->rowCount(folder); ++row) {
+                const QModelIndex name = model->index(row, 0, folder);
+                if (!model->type(name).isEmpty() && !model->fileIcon(name).isNull()) {
+                    ++types_shown;
+                }
+            }
+            return types_shown == names.size();
+        })) << types_shown << " of " << names.size() << " files listed with a type and an icon";
+        QTest::qWait(200);
+        save.reject();
+    });
+    Find<QAction>(&program.Form1, "PrinttoFile1")->trigger();
+
+    QStringList opened;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+                opened << QString::fromLocal8Bit(event->name);
+            }
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(opened.isEmpty()) << "opened: " << opened.join(", ").toStdString();
 }
 
 TEST_F(ExportTest, ExportingElsewhereLeavesTheWorkingFolderAlone) {
