@@ -73,6 +73,7 @@ TForm2::TForm2(const QImage& logo, QWidget* parent, const std::optional<QFont>& 
         label->resize(label->sizeHint());
     }
     move(kFirstPosition);
+    FitOnScreenWhenFirstShown(this);
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {

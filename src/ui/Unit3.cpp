@@ -114,6 +114,7 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
 
     KeepOuterSize(this, kOuterSize);
     move(kFirstPosition);
+    FitOnScreenWhenFirstShown(this);
     Edit1->setFocus();
 }
 

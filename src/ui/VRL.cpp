@@ -88,6 +88,7 @@ TForm1::TForm1(const QImage& logo, const Options& options) : options_(options) {
         move(std::max(0, (available.width() - kOuterSize.width()) / 2),
              std::max(0, (available.height() - kOuterSize.height()) / 2));
     }
+    FitOnScreenWhenFirstShown(this);
     Edit1->setFocus();
 
     Guarded([this] { FormCreate(); });

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 
 #include "application.h"
 
@@ -57,6 +59,59 @@ private:
     QSize applied_{0, 0};
 };
 
+// Fits the window on its screen once its first showing has placed it, and again each time its
+// frame's margins change while it settles; a window the user moves afterwards stays where it is.
+class ScreenFitter : public QObject {
+public:
+    explicit ScreenFitter(QWidget* window) : QObject(window), window_(window) {}
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Show:
+            // Until the showing is done, the frame's place is still the one asked for.
+            QTimer::singleShot(0, this, [this] { Fit(); });
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (fitted_ && Margins() != margins_) {
+                Fit();
+            }
+            break;
+        case QEvent::Hide:
+            if (fitted_) {
+                window_->removeEventFilter(this);
+                deleteLater();
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QSize Margins() const { return window_->frameGeometry().size() - window_->geometry().size(); }
+
+    void Fit() {
+        if (!window_->isVisible()) {
+            return;
+        }
+        fitted_ = true;
+        margins_ = Margins();
+        if (const QScreen* screen = window_->screen()) {
+            const QRect frame = window_->frameGeometry();
+            const QPoint place = FitInto(frame, screen->availableGeometry());
+            if (place != frame.topLeft()) {
+                window_->move(place); // a window's position is its frame's
+            }
+        }
+    }
+
+    QWidget* window_;
+    bool fitted_ = false;
+    QSize margins_;
+};
+
 } // namespace
 
 LayoutScale::LayoutScale(const QFont& window_font)
@@ -94,6 +149,19 @@ QWidget* AddScrollingClient(QWidget* window, QSize client_size) {
     area->setWidget(client);
     return client;
 }
+
+QPoint FitInto(const QRect& frame, const QRect& area) {
+    QPoint place = frame.topLeft();
+    if (frame.right() > area.right()) {
+        place.rx() -= frame.right() - area.right();
+    }
+    if (frame.bottom() > area.bottom()) {
+        place.ry() -= frame.bottom() - area.bottom();
+    }
+    return QPoint(std::max(place.x(), area.left()), std::max(place.y(), area.top()));
+}
+
+void FitOnScreenWhenFirstShown(QWidget* window) { window->installEventFilter(new ScreenFitter(window)); }
 
 void KeepOuterSize(QWidget* window, QSize outer) {
     window->resize(outer);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 
@@ -44,5 +45,15 @@ QWidget* AddScrollingClient(QWidget* window, QSize client_size);
 // Gives a top-level window the outer (frame) size `outer`: the frame is known only once the
 // window manager has framed the window, so the size is corrected when its margins appear.
 void KeepOuterSize(QWidget* window, QSize outer);
+
+// Where a window whose frame is `frame` goes so that as much of it as possible lies in `area`:
+// where it already fits it stays; otherwise it moves left and up only as far as needed, and
+// never past the area's top-left corner.
+QPoint FitInto(const QRect& frame, const QRect& area);
+
+// Moves `window` by FitInto within its screen's available area when it is first shown (and
+// once more when the window manager's frame appears), so that a window placed for a larger
+// screen keeps its controls within reach.
+void FitOnScreenWhenFirstShown(QWidget* window);
 
 } // namespace vantorel

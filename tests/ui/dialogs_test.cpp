@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "application.h"
 #include "program.h"
 #include "temp_collection.h"
 #include "ui_test_support.h"
@@ -169,6 +170,40 @@ TEST_F(AddCheatsTest, TabFollowsTheTabOrderAndArrowsMoveBetweenTypes) {
         QTest::keyClick(Radio(5), Qt::Key_Tab);
         EXPECT_EQ(QApplication::focusWidget(), Name()); // RadioButton6 is no stop: round to the start
     });
+}
+
+// The first places were chosen for a screen larger than this one (800x600): each window then
+// moves only as far as it must to lie on the screen's available area.
+TEST_F(AddCheatsTest, ADialogTooWideForTheScreenMovesOntoIt) {
+    const QRect area = program.Form1.screen()->availableGeometry();
+    ASSERT_LT(area.width(), 192 + 696);
+    Open([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return area.contains(program.Form3.frameGeometry()); }))
+            << program.Form3.frameGeometry().x();
+        EXPECT_EQ(program.Form3.frameGeometry().right(), area.right()); // no farther than needed
+        EXPECT_EQ(program.Form3.pos().y(), 112);
+        program.Form3.move(150, 90); // where the user puts it, it stays
+    });
+    Open([&] { EXPECT_EQ(program.Form3.pos(), QPoint(150, 90)); });
+}
+
+TEST(AboutBoxPlace, AScaledBoxWiderThanTheScreenShowsFromItsLeftEdge) {
+    TempCollection collection;
+    ErrorBoxes boxes;
+    QFont big = WindowFont();
+    big.setPointSize(18);
+    TForm1::Options options;
+    options.window_font = big;
+    Program program(options);
+    program.Form1.show();
+    const QRect area = program.Form1.screen()->availableGeometry();
+    ASSERT_GT(program.Form2.width(), area.width()); // the client area grows with the font
+    WhileShown(program.Form2, [&] { Find<QAction>(&program.Form1, "About1")->trigger(); },
+               [&] {
+                   EXPECT_TRUE(QTest::qWaitFor([&] { return program.Form2.frameGeometry().left() == area.left(); }));
+                   EXPECT_EQ(program.Form2.frameGeometry().top(), 107); // it fits the screen's height
+               });
+    EXPECT_TRUE(area.contains(program.Form1.frameGeometry())); // the main window still centred on it
 }
 
 class AboutBoxTest : public ::testing::Test {

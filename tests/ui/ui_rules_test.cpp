@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "logo.h"
 #include "menu_access_keys.h"
+#include "window_layout.h"
 
 namespace vantorel {
 namespace {
@@ -74,6 +75,22 @@ TEST(DisplayText, MapsBreaksAndBytesBothWays) {
     } catch (const UnencodableCharacter& e) {
         EXPECT_STREQ(e.what(), "Character \"\U0001F600\" cannot be stored in a cheat file");
     }
+}
+
+TEST(FitInto, MovesAWindowOnlyAsFarAsItsAreaNeeds) {
+    const QRect area(0, 24, 800, 576); // a panel above
+    const std::tuple<const char*, QRect, QPoint> cases[] = {
+        {"fits", {192, 112, 400, 300}, {192, 112}},
+        {"past the right edge", {192, 112, 696, 480}, {104, 112}},
+        {"past the bottom", {10, 400, 300, 300}, {10, 300}},
+        {"under the panel", {37, 0, 725, 459}, {37, 24}},
+        {"larger than the area", {192, 107, 828, 612}, {0, 24}},
+        {"left of the area", {-50, 100, 200, 100}, {0, 100}},
+    };
+    for (const auto& [what, frame, place] : cases) {
+        EXPECT_EQ(FitInto(frame, area), place) << what;
+    }
+    EXPECT_EQ(FitInto({1700, 50, 500, 400}, {1600, 0, 1280, 1024}), QPoint(1700, 50)); // a second screen
 }
 
 TEST(Logo, DecodesTheBuiltInJpegAndRefusesBrokenBytes) {
