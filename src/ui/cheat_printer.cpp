@@ -48,7 +48,7 @@ public:
           font_height_(font.pixelSize() > 0 ? font.pixelSize()
                                             : qRound(font.pointSizeF() * printer.logicalDpiY() / 72.0)) {
         painter_.setFont(Unshaped(font));
-        painter_.setPen(QGuiApplication::palette().color(QPalette::WindowText));
+        painter_.setPen(PrintedTextColour(QGuiApplication::palette().color(QPalette::WindowText)));
     }
 
     int TextWidth(std::string_view text) override {
@@ -215,6 +215,11 @@ void Submit(const QByteArray& destination, const QString& pdf, const JobOptions&
 }
 
 } // namespace
+
+QColor PrintedTextColour(const QColor& window_text) {
+    const double luminance = 0.299 * window_text.redF() + 0.587 * window_text.greenF() + 0.114 * window_text.blueF();
+    return luminance > 0.5 ? QColor(Qt::black) : window_text;
+}
 
 int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
     const Job job;

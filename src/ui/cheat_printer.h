@@ -3,6 +3,7 @@
 // the printer service so that a refused job is reported rather than looking printed.
 #pragma once
 
+#include <QColor>
 #include <QString>
 
 #include "errors.h"
@@ -45,6 +46,10 @@ public:
 // line (UnencodableCharacter). A failed job leaves no output behind (no PDF file, no CUPS job),
 // and the next call prints again.
 int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer);
+
+// The colour the text prints in: the window-text colour, except that a light one (a dark desktop
+// theme's) would leave the page blank on white paper, so it prints black.
+QColor PrintedTextColour(const QColor& window_text);
 
 // Whether the printer service knows any destination.
 bool AnyPrinterInstalled();

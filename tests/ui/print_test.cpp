@@ -4,6 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
@@ -128,6 +131,44 @@ TEST_F(PrintTest, PlacesLinesFromThePrintableCornerByTheirAdvances) {
     EXPECT_NEAR(at["ab"].y() - at["First"].y(), text_advance, 0.01);
     EXPECT_NEAR(at["Tabbed"].x(), 8 * metrics.averageCharWidth(), 0.01);
     EXPECT_NEAR(at["After"].y() - at["ab"].y(), text_advance + 11, 0.01);
+}
+
+// The text prints in the window-text colour; a dark desktop theme's light one would leave the
+// page blank, so that prints black.
+TEST_F(PrintTest, TextPrintsInTheWindowTextColourOrBlackWhereThatIsLight) {
+    const QPalette before = QGuiApplication::palette();
+    const std::tuple<const char*, QColor, QColor> cases[] = {
+        {"usual", Qt::black, Qt::black},
+        {"dark blue", QColor(0x20, 0x20, 0x70), QColor(0x20, 0x20, 0x70)},
+        {"dark theme", QColor(0xdf, 0xdf, 0xdf), Qt::black},
+        {"white", Qt::white, Qt::black},
+    };
+    for (const auto& [theme, window_text, printed] : cases) {
+        QPalette palette = before;
+        palette.setColor(QPalette::WindowText, window_text);
+        QGuiApplication::setPalette(palette);
+        memo.setPlainText(QStringLiteral("MMMM WWWW"));
+        const QString pdf = Path("colour.pdf");
+        PrintCheatText(memo, WindowFont(), *PdfPrinter(pdf));
+        QGuiApplication::setPalette(before);
+
+        // Drawn without smoothing, every pixel of the text has the printed colour.
+        testing::Run(QStringLiteral("pdftoppm"), {"-r", "150", "-aa", "no", "-aaVector", "no", "-png",
+                                                  "-singlefile", "-f", "1", "-l", "1", pdf, Path("colour")});
+        const QImage page(Path("colour.png"));
+        ASSERT_FALSE(page.isNull()) << theme;
+        std::map<QRgb, int> inked;
+        for (int y = 0; y < page.height(); ++y) {
+            for (int x = 0; x < page.width(); ++x) {
+                if (const QRgb pixel = page.pixel(x, y) & RGB_MASK; pixel != 0xffffff) {
+                    ++inked[pixel];
+                }
+            }
+        }
+        ASSERT_EQ(inked.size(), 1u) << theme;
+        EXPECT_EQ(QColor(inked.begin()->first), printed) << theme;
+        EXPECT_GT(inked.begin()->second, 100) << theme;
+    }
 }
 
 TEST_F(PrintTest, ReadsEachLineJustBeforeItIsDrawn) {
