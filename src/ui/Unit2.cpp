@@ -55,6 +55,7 @@ TForm2::TForm2(const QImage& logo, QWidget* parent, const std::optional<QFont>& 
 
     auto* image = new QLabel(this);
     image->setObjectName(QStringLiteral("Image1"));
+    image->setAccessibleName(QStringLiteral("Vantorel logo"));
     image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     image->setPixmap(QPixmap::fromImage(logo));
     image->setGeometry(scale(kImage1));

@@ -100,6 +100,9 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
     Button2->setGeometry(scale(kButton2));
     PressOnEnter({Button1, Button2});
     KeepAltFromTyping({Edit1, memo1});
+    // What a screen reader calls each control; the buttons are read by their captions.
+    Edit1->setAccessibleName(QStringLiteral("Game name"));
+    memo1->setAccessibleName(QStringLiteral("Cheat text"));
     connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
     connect(Button2, &QPushButton::clicked, this, [this] { Guarded([this] { Button2Click(); }); });
 

@@ -204,6 +204,11 @@ void TForm1::BuildControls(const QImage& logo) {
     }
 
     KeepAltFromTyping({Edit1, Memo1});
+    // What a screen reader calls each control.
+    Edit1->setAccessibleName(QStringLiteral("Game name"));
+    ListBox1->setAccessibleName(QStringLiteral("Games"));
+    Memo1->setAccessibleName(QStringLiteral("Cheat text"));
+    Image1->setAccessibleName(QStringLiteral("Vantorel logo"));
 
     // Tab order: Memo1, Edit1, RadioButton1, RadioButton2, ListBox1, RadioButton3 to 6.
     const std::array<QWidget*, 10> tab_order = {Memo1, Edit1, radio_buttons_[0], radio_buttons_[1], ListBox1,

@@ -10,6 +10,7 @@ MachineTypeButtons MakeMachineTypeButtons(QWidget* parent, const std::array<QRec
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         auto* button = new QRadioButton(QString::fromLatin1(Caption(MachineTypeAt(i))), parent);
         button->setObjectName(QStringLiteral("RadioButton%1").arg(i + 1));
+        button->setAccessibleName(QStringLiteral("Machine type ") + button->text());
         button->setGeometry(places[i]);
         // Qt's own rule for auto-exclusive buttons lets Tab stop on an unselected one when the
         // buttons are not next to each other in the tab order, so the focus policy says it.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows driven by keys and the mouse as a Windows user drives them.
+#include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -194,6 +195,30 @@ TEST_F(UserInputTest, TheFocusFrameShowsOnTheBlackWindow) {
         }
     }
     EXPECT_GE(frame, 20); // a frame around the caption, not a stray pixel
+}
+
+// A screen reader tells the controls apart by the names the accessibility interface gives.
+TEST_F(UserInputTest, EveryControlHasAnAccessibleNameThatSaysWhatItIs) {
+    Start();
+    const auto name = [](QObject* window, const char* control) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(window, control));
+        return accessible != nullptr ? accessible->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    const QStringList types = {"PC", "N64", "PSX2", "PSX", "DC", "GB"};
+    for (QWidget* window : {static_cast<QWidget*>(&program->Form1), static_cast<QWidget*>(&program->Form3)}) {
+        const std::string which = window->objectName().toStdString();
+        EXPECT_EQ(name(window, "Edit1"), "Game name") << which;
+        EXPECT_EQ(name(window, window == &program->Form1 ? "Memo1" : "memo1"), "Cheat text") << which;
+        for (int i = 0; i < 6; ++i) {
+            const std::string radio = "RadioButton" + std::to_string(i + 1);
+            EXPECT_EQ(name(window, radio.c_str()), "Machine type " + types[i]) << which;
+        }
+    }
+    EXPECT_EQ(name(&program->Form1, "ListBox1"), "Games");
+    EXPECT_EQ(name(&program->Form1, "Image1"), "Vantorel logo");
+    EXPECT_EQ(name(&program->Form2, "Image1"), "Vantorel logo");
+    EXPECT_EQ(name(&program->Form3, "Button1"), "Add Cheat");
+    EXPECT_EQ(name(&program->Form3, "Button2"), "Close");
 }
 
 } // namespace
