@@ -245,5 +245,36 @@ TEST_F(AboutBoxTest, ShowsTheFixedFactsOverTheLogo) {
     EXPECT_FALSE(program.Form2.isVisible());
 }
 
+// Each label paints its own black box over the logo: none of the boxes may hide a drawn part
+// of it. The main window shows the logo's left 409 columns, so everything drawn lies there.
+TEST_F(AboutBoxTest, NoLabelCoversADrawnPartOfTheLogo) {
+    auto* image = Find<QLabel>(&program.Form2, "Image1");
+    const QImage logo = image->pixmap().toImage();
+    const auto drawn = [&](int x, int y) { return qMax(qMax(qRed(logo.pixel(x, y)), qGreen(logo.pixel(x, y))),
+                                                       qBlue(logo.pixel(x, y))) > 24; };
+    for (QLabel* label : program.Form2.findChildren<QLabel*>()) {
+        if (label == image) {
+            continue;
+        }
+        const QRect box = label->geometry().translated(-image->pos()).intersected(logo.rect());
+        int covered = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            for (int x = box.left(); x <= box.right(); ++x) {
+                covered += drawn(x, y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(covered, 0) << label->objectName().toStdString() << " at " << box.x() << "," << box.y() << " "
+                              << box.width() << "x" << box.height();
+    }
+    int drawn_in_view = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            EXPECT_FALSE(x >= 409 && drawn(x, y)) << x << "," << y;
+            drawn_in_view += drawn(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(drawn_in_view, 409 * 305 / 10); // a logo, not a blank picture
+}
+
 } // namespace
 } // namespace vantorel
