@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program's logo, assets/logo.jpg: "Vantorel" in glowing amber over a rule and
 # "Lanterfold Edition" on black. 500x300, baseline JFIF JPEG with three components.
 #
