@@ -15,16 +15,26 @@ namespace vantorel {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
+// Windows reserves these names for devices in every folder, in any case, alone or before an
+// extension, and ignores spaces at the end of the stem ("CON .txt" is CON). The digits of COM and
+// LPT include 0 and the superscripts ¹ ² ³ (bytes B9, B2, B3).
 bool IsReservedDeviceName(std::string_view level) {
-    const std::string stem = FoldCaseCp1252(level.substr(0, level.find('.')));
-    static constexpr std::array<std::string_view, 4> kPlain = {"con", "prn", "aux", "nul"};
+    std::string stem = FoldCaseCp1252(level.substr(0, level.find('.')));
+    while (stem.ends_with(' ')) {
+        stem.pop_back();
+    }
+    static constexpr std::array<std::string_view, 6> kPlain = {"con", "prn",    "aux",
+                                                               "nul", "conin$", "conout$"};
     if (std::find(kPlain.begin(), kPlain.end(), stem) != kPlain.end()) {
         return true;
     }
-    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) && stem[3] >= '1' &&
-           stem[3] <= '9';
+    return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
+           ((stem[3] >= '0' && stem[3] <= '9') ||
+            std::string_view("\xB9\xB2\xB3").find(stem[3]) != std::string_view::npos);
 }
 
 bool IsSafeLevel(std::string_view level) {
@@ -32,7 +42,8 @@ bool IsSafeLevel(std::string_view level) {
         return false;
     }
     for (const char c : level) {
-        if (static_cast<unsigned char>(c) < 32 || std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
+        if (static_cast<unsigned char>(c) < 32 ||
+            std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
             return false;
         }
     }
@@ -45,7 +56,8 @@ std::string Join(const std::string& folder, std::string_view name) {
 
 // The entry of `folder` whose name matches `level` (Windows-1252) without regard to case:
 // the exact name first, else the first match in byte order.
-std::optional<std::string> FindEntry(const std::string& folder, std::string_view level, const std::string& exact) {
+std::optional<std::string> FindEntry(const std::string& folder, std::string_view level,
+                                     const std::string& exact) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
     if (!dir) {
         return std::nullopt;

@@ -15,8 +15,9 @@ std::vector<std::string_view> PathLevels(std::string_view composed);
 
 // Whether a composed path stays inside the folders it names and could be stored on Windows
 // too: no level is empty, "." or "..", none holds ? * : " < > | or a byte below 32, none is a
-// reserved device name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, alone or before an
-// extension) and none ends in a dot or a space.
+// reserved device name (CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM0-COM9, LPT0-LPT9 and COM or
+// LPT with a superscript 1, 2 or 3; in any case, alone or before an extension, spaces between
+// the two ignored: "CON .txt") and none ends in a dot or a space.
 bool IsSafeCollectionPath(std::string_view composed);
 
 // The native path (UTF-8 levels joined by "/", relative to the working folder) of the existing

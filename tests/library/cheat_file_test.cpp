@@ -128,14 +128,16 @@ TEST_F(SaveNewCheatTest, StopsAtTheFirstFailingStep) {
     };
     const Case cases[] = {
         {"missing list", [] { ::unlink("pclist.txt"); }, "G", "Cannot open file Pclist.txt", false},
-        {"missing cheat folder", [] { ::rmdir("Cheats/PC"); }, "G", "Cannot create file Cheats\\PC\\G.vrl", false},
+        {"missing cheat folder", [] { ::rmdir("Cheats/PC"); }, "G", "Cannot create file Cheats\\PC\\G.vrl",
+         false},
         {"missing sub-folder", [] {}, "No\\Such", "Cannot create file Cheats\\PC\\No\\Such.vrl", false},
         {"path leaving the folder", [] {}, "..\\G", "Cannot create file Cheats\\PC\\..\\G.vrl", false},
         {"empty level", [] {}, "a\\\\G", "Cannot create file Cheats\\PC\\a\\\\G.vrl", false},
         {"refused character", [] {}, "G: the *", "Cannot create file Cheats\\PC\\G: the *.vrl", false},
         {"control character", [] {}, "G\tTab", "Cannot create file Cheats\\PC\\G\tTab.vrl", false},
         {"reserved device", [] {}, "con", "Cannot create file Cheats\\PC\\con.vrl", false},
-        {"reserved device with extension", [] {}, "LPT3.old", "Cannot create file Cheats\\PC\\LPT3.old.vrl", false},
+        {"reserved device with extension", [] {}, "LPT3.old", "Cannot create file Cheats\\PC\\LPT3.old.vrl",
+         false},
         {"level ending in a dot", [] {}, "Sub.\\G", "Cannot create file Cheats\\PC\\Sub.\\G.vrl", false},
         {"level ending in a space", [] {}, "Sub \\G", "Cannot create file Cheats\\PC\\Sub \\G.vrl", false},
         {"list holding a NUL", [] { WriteFile("pclist.txt", std::string("A\r\n\0B\r\n", 7)); }, "G",
@@ -152,22 +154,36 @@ TEST_F(SaveNewCheatTest, StopsAtTheFirstFailingStep) {
         WriteFile("pclist.txt", "A\r\n");
         c.prepare();
         const auto before = fresh.Snapshot();
-        EXPECT_EQ(FailureMessage([&] { SaveNewCheat(TMachineType::PC, c.game, "body"); }), c.message) << c.name;
+        EXPECT_EQ(FailureMessage([&] { SaveNewCheat(TMachineType::PC, c.game, "body"); }), c.message)
+            << c.name;
         EXPECT_EQ(fresh.Snapshot(), before) << c.name;
     }
 }
 
+TEST_F(SaveNewCheatTest, RefusesEveryNameWindowsReservesForADevice) {
+    for (const std::string_view name : {"COM\xB9", "lpt\xB2.txt", "Com\xB3", "COM0", "lpt0.x", "CONIN$",
+                                        "conout$.log", "CON .txt", "nul  .a.b"}) {
+        const auto before = collection.Snapshot();
+        EXPECT_EQ(FailureMessage([name] { SaveNewCheat(TMachineType::PC, name, "x"); }),
+                  "Cannot create file Cheats\\PC\\" + std::string(name) + ".vrl")
+            << name;
+        EXPECT_EQ(collection.Snapshot(), before) << name;
+    }
+}
+
 TEST_F(SaveNewCheatTest, AcceptsNamesThatAreOnlyNearTheRules) {
-    for (const std::string_view name : {"Console", "COM10", "LPT0", "AUXILIARY", "..Dots first", "a.b.c", " lead"}) {
+    for (const std::string_view name :
+         {"Console", "COM10", "LPT\xB4", "CONIN", "AUXILIARY", "..Dots first", "a.b.c", " lead", "COM 1"}) {
         EXPECT_EQ(FailureMessage([name] { SaveNewCheat(TMachineType::DC, name, "x"); }), "") << name;
     }
-    EXPECT_EQ(LoadGameList(TMachineType::DC).size(), 7u);
+    EXPECT_EQ(LoadGameList(TMachineType::DC).size(), 9u);
 }
 
 TEST_F(SaveNewCheatTest, ReadOnlyListAtStepThreeKeepsTheCheatAndTheList) {
     WriteFile("pclist.txt", "A\r\n");
     ASSERT_EQ(::chmod("pclist.txt", 0444), 0);
-    const std::string message = testing::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
+    const std::string message =
+        testing::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
     EXPECT_EQ(message, "Cannot create file pclist.txt");
     EXPECT_EQ(ReadFile("Cheats/PC/G.vrl"), "G\r\n\r\n\r\n\r\n\r\nb\r\n");
     EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
@@ -177,7 +193,8 @@ TEST_F(SaveNewCheatTest, ReadOnlyCheatAtStepTwoWritesNothing) {
     WriteFile("Cheats/PC/G.vrl", "old");
     ASSERT_EQ(::chmod("Cheats/PC/G.vrl", 0444), 0);
     const auto before = collection.Snapshot();
-    const std::string message = testing::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
+    const std::string message =
+        testing::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
     EXPECT_EQ(message, "Cannot create file Cheats\\PC\\G.vrl");
     EXPECT_EQ(collection.Snapshot(), before);
 }
