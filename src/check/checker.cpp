@@ -8,6 +8,7 @@
 #include "errors.h"
 #include "file_io.h"
 #include "folder_scan.h"
+#include "game_list.h"
 #include "leftover_files.h"
 #include "line_text.h"
 
@@ -222,7 +223,7 @@ public:
     TypeReport Run() {
         report_.type = type_;
         CheckNames();
-        report_.list_bytes = ReadWholeFile(report_.list_path, {names_.main_list});
+        report_.list_bytes = ReadWholeFile(report_.list_path, {names_.main_list}, kMaxListBytes);
         CheckListLink();
         const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
         tree_.emplace(report_.cheat_folder, KeepInTypeFolder, bounds_, folder.outside);
@@ -831,7 +832,7 @@ void Relist(Report& report) {
         }
         const MachineTypeNames& names = NamesOf(type_report.type);
         try {
-            const std::string current = ReadCollectionFile(names.add_read_list);
+            const std::string current = ReadCollectionFile(names.add_read_list, kMaxListBytes);
             if (current != type_report.list_bytes) {
                 type_report.relist_error = ShowPath(type_report.list_path) + " changed while it was checked";
                 continue;

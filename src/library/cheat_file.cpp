@@ -20,7 +20,11 @@ std::string LoadCheatText(TMachineType type, std::string_view name) {
     if (!IsSafeCollectionPath(path)) {
         throw CannotOpenFile(path);
     }
-    return NormalizeLineBreaks(ReadCollectionFile(path));
+    try {
+        return NormalizeLineBreaks(ReadCollectionFile(path, kMaxCheatBytes));
+    } catch (const FileTooLarge&) {
+        throw TextExceedsMemoCapacity();
+    }
 }
 
 std::string ComposeCheatText(std::string_view name, std::string_view body) {

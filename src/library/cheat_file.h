@@ -4,10 +4,15 @@
 
 #include "machine_type.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace vantorel {
+
+// The largest cheat text shown, 64 MiB: the capacity of the main window's text area. A larger
+// cheat file fails with "Text exceeds memo capacity" before any of it is read.
+inline constexpr std::size_t kMaxCheatBytes = std::size_t{64} << 20;
 
 // The composed path, e.g. "Cheats\N64\X.vrl"; the name goes in exactly as given.
 std::string CheatFileName(TMachineType type, std::string_view name);

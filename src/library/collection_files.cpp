@@ -143,12 +143,12 @@ std::optional<std::string> ResolveForWriting(std::string_view composed) {
     return Resolve(composed, true);
 }
 
-std::string ReadCollectionFile(std::string_view composed) {
+std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes) {
     const auto path = ResolveExisting(composed);
     if (!path) {
         throw CannotOpenFile(composed);
     }
-    return ReadWholeFile(*path, {composed});
+    return ReadWholeFile(*path, {composed}, max_bytes);
 }
 
 void WriteCollectionFile(std::string_view composed, std::string_view bytes) {

@@ -3,6 +3,7 @@
 // files they name on a file system that tells letter case apart.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,9 @@ std::optional<std::string> ResolveExisting(std::string_view composed);
 // disk, a new one takes the composed name. Nothing when a folder level does not exist.
 std::optional<std::string> ResolveForWriting(std::string_view composed);
 
-// Reads a collection file whole; throws CannotOpenFile with the composed path.
-std::string ReadCollectionFile(std::string_view composed);
+// Reads a collection file whole, if it is a regular file of at most `max_bytes`; throws
+// CannotOpenFile (or FileTooLarge) with the composed path.
+std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes);
 
 // Replaces or creates a collection file atomically; throws CannotCreateFile with the composed
 // path or StreamWriteError. No folder is ever created.

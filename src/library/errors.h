@@ -31,6 +31,19 @@ public:
         : CheatError("Cannot open file " + std::string(path), encoding) {}
 };
 
+// A file to be read that is larger than the program holds such a file: refused before any of it
+// is read, with the message of a file that cannot be opened.
+class FileTooLarge : public CannotOpenFile {
+public:
+    using CannotOpenFile::CannotOpenFile;
+};
+
+// A cheat text larger than the text area that shows it can hold.
+class TextExceedsMemoCapacity : public CheatError {
+public:
+    TextExceedsMemoCapacity() : CheatError("Text exceeds memo capacity") {}
+};
+
 // "Cannot create file %s": a file to be written cannot be created or cut.
 class CannotCreateFile : public CheatError {
 public:
@@ -62,7 +75,8 @@ class UnencodableCharacter : public CheatError {
 public:
     // `utf8` is the character itself in UTF-8.
     UnencodableCharacter(char32_t code_point, std::string_view utf8)
-        : CheatError("Character \"" + std::string(utf8) + "\" cannot be stored in a cheat file", Encoding::Utf8),
+        : CheatError("Character \"" + std::string(utf8) + "\" cannot be stored in a cheat file",
+                     Encoding::Utf8),
           code_point_(code_point) {}
 
     char32_t code_point() const noexcept { return code_point_; }

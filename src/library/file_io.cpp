@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -78,7 +79,9 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-bool IsOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool IsOutOfSpace(int error) {
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 
 mode_t NewFileMode() {
     const mode_t mask = ::umask(0);
@@ -94,7 +97,9 @@ void SyncFolder(const std::string& folder) {
     }
 }
 
-[[noreturn]] void ThrowCannotCreate(const ShownName& shown) { throw CannotCreateFile(shown.text, shown.encoding); }
+[[noreturn]] void ThrowCannotCreate(const ShownName& shown) {
+    throw CannotCreateFile(shown.text, shown.encoding);
+}
 
 void WriteInPlace(const std::string& path, std::string_view bytes, const ShownName& shown) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
@@ -108,19 +113,29 @@ void WriteInPlace(const std::string& path, std::string_view bytes, const ShownNa
 
 } // namespace
 
-std::string ReadWholeFile(const std::string& native_path, const ShownName& shown) {
-    FileDescriptor fd(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC));
+std::string ReadWholeFile(const std::string& native_path, const ShownName& shown, std::size_t max_bytes) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
+    FileDescriptor fd(::open(native_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) {
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw CannotOpenFile(shown.text, shown.encoding);
+    }
+    const auto reported = static_cast<std::size_t>(st.st_size);
+    if (reported > max_bytes) {
+        throw FileTooLarge(shown.text, shown.encoding);
     }
     std::string bytes;
     std::size_t size = 0;
     // One byte more than the file holds, so the read that finds its end needs no bigger buffer.
-    bytes.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    // The buffer never grows past one byte over the bound, so a file that grows while it is read,
+    // or reports no size, is cut off there.
+    bytes.resize(reported > 0 ? reported + 1 : std::min<std::size_t>(4096, max_bytes + 1));
     for (;;) {
         if (size == bytes.size()) {
-            bytes.resize(bytes.size() * 2); // the file grew since fstat, or reports no size
+            if (size > max_bytes) {
+                throw FileTooLarge(shown.text, shown.encoding);
+            }
+            bytes.resize(std::min(bytes.size() * 2, max_bytes + 1));
         }
         const ssize_t got = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
         if (got < 0 && errno == EINTR) {
@@ -133,6 +148,9 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
             break;
         }
         size += static_cast<std::size_t>(got);
+    }
+    if (size > max_bytes) {
+        throw FileTooLarge(shown.text, shown.encoding);
     }
     bytes.resize(size);
     return bytes;

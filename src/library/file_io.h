@@ -4,6 +4,7 @@
 
 #include "errors.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -15,9 +16,12 @@ struct ShownName {
     CheatError::Encoding encoding = CheatError::Encoding::Cp1252;
 };
 
-// Takes the file's bytes whole. Throws CannotOpenFile (missing, a folder, not readable) or
+// Takes the file's bytes whole. Only a regular file is read: the open never waits (a FIFO or a
+// device in the file's place is refused, not read), and a file of more than `max_bytes` fails
+// with FileTooLarge before anything is allocated for it (also when it grows past that while it is
+// read). Throws CannotOpenFile (missing, not a regular file, not readable), FileTooLarge or
 // StreamReadError (a read that fails after opening).
-std::string ReadWholeFile(const std::string& native_path, const ShownName& shown);
+std::string ReadWholeFile(const std::string& native_path, const ShownName& shown, std::size_t max_bytes);
 
 // Replaces the file's content with `bytes`, or creates it.
 //

@@ -7,11 +7,11 @@
 namespace vantorel {
 
 std::vector<std::string> LoadGameList(TMachineType type) {
-    return SplitLines(ReadCollectionFile(NamesOf(type).main_list));
+    return SplitLines(ReadCollectionFile(NamesOf(type).main_list, kMaxListBytes));
 }
 
 std::string ListTextForAdd(TMachineType type) {
-    return NormalizeLineBreaks(ReadCollectionFile(NamesOf(type).add_read_list));
+    return NormalizeLineBreaks(ReadCollectionFile(NamesOf(type).add_read_list, kMaxListBytes));
 }
 
 std::string AppendGameName(TMachineType type, std::string_view name) {

@@ -4,11 +4,17 @@
 
 #include "machine_type.h"
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantorel {
+
+// The largest list file read, 256 MiB: a larger one fails as a file that cannot be opened, before
+// any of it is held. The main window's list then takes at most 16,000,000 of its entries (past
+// that, "Unable to insert a line").
+inline constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
 
 // The entries of the type's list file, read under the main window's name, in file order.
 std::vector<std::string> LoadGameList(TMachineType type);

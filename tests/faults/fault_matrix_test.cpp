@@ -2,12 +2,11 @@
 // Every write the program makes (the cheat file at step 2 of an add, the list file at step 3,
 // an exported cheat) under every fault that can meet it, caused for real: a full tmpfs, the
 // file-size limit, permission bits as an unprivileged user, folders missing or in the way, and a
-// list file taken away while the add reads it. Each row checks the exact message and that every
+// FIFO where a file should be. Each row checks the exact message and that every
 // file of the collection is byte for byte as before, but for what was written before the fault.
 //
 // Cells with no row: the list file lives in the working folder (no missing folder) under fixed
-// names (nothing for the safe-name rule to refuse); the cheat file and an export are written
-// without being read first (nothing to vanish between a read and a write).
+// names (nothing for the safe-name rule to refuse).
 #include "cheat_export.h"
 #include "cheat_file.h"
 #include "line_text.h"
@@ -15,7 +14,6 @@
 #include "temp_collection.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -28,7 +26,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <thread>
 #include <unistd.h>
 
 namespace vantorel {
@@ -48,7 +45,7 @@ enum class Fault {
     MissingFolder,
     TargetIsFolder,
     RefusedName,
-    Vanishes,
+    Fifo,
 };
 
 struct Row {
@@ -74,6 +71,7 @@ const Row kRows[] = {
      "Cannot create file Cheats\\PC\\Gamma.vrl"},
     {"CheatIsAFolder", Write::Cheat, Fault::TargetIsFolder, "Gamma",
      "Cannot create file Cheats\\PC\\Gamma.vrl"},
+    {"CheatIsAFifo", Write::Cheat, Fault::Fifo, "Gamma", "Cannot create file Cheats\\PC\\Gamma.vrl"},
     {"CheatNameLeavesItsFolder", Write::Cheat, Fault::RefusedName, "..\\..\\pclist",
      "Cannot create file Cheats\\PC\\..\\..\\pclist.vrl"},
     {"CheatNameWindowsRefuses", Write::Cheat, Fault::RefusedName, "CON",
@@ -83,9 +81,8 @@ const Row kRows[] = {
     {"ListFileSizeLimit", Write::List, Fault::FileSizeLimit, "Gamma", "Stream write error"},
     {"ListReadOnly", Write::List, Fault::ReadOnlyTarget, "Gamma", "Cannot create file pclist.txt"},
     {"ListInReadOnlyFolder", Write::List, Fault::ReadOnlyFolder, "Gamma", ""},
-    {"ListBecomesAFolder", Write::List, Fault::TargetIsFolder, "Gamma", "Cannot create file pclist.txt"},
-    // Written anew under the dialog's write name.
-    {"ListVanishes", Write::List, Fault::Vanishes, "Gamma", ""},
+    // Read at step 1, so refused before anything is written; the read does not wait for a writer.
+    {"ListIsAFifo", Write::List, Fault::Fifo, "Gamma", "Cannot open file Pclist.txt"},
 
     {"ExportFullDisk", Write::Export, Fault::FullDisk, "Alpha.txt", "Stream write error"},
     {"ExportFileSizeLimit", Write::Export, Fault::FileSizeLimit, "Alpha.txt", "Stream write error"},
@@ -98,6 +95,7 @@ const Row kRows[] = {
      "Cannot create file {exports}/Missing/Gamma.txt"},
     {"ExportIsAFolder", Write::Export, Fault::TargetIsFolder, "Gamma.txt",
      "Cannot create file {exports}/Gamma.txt"},
+    {"ExportIsAFifo", Write::Export, Fault::Fifo, "Gamma.txt", "Cannot create file {exports}/Gamma.txt"},
     // An export path is used as chosen, whatever the collection's rules would say of it.
     {"ExportNameTheCollectionRefuses", Write::Export, Fault::RefusedName, "CON.a:b?.txt", ""},
 };
@@ -143,51 +141,6 @@ public:
 private:
     std::string folder_;
     std::string error_;
-};
-
-// A FIFO standing in for a file that is deleted while the program reads it: it serves `bytes`
-// to the first reader, then unlinks itself (and puts a folder at `folder_after`, if given)
-// before that reader sees the end of the file. So the file is gone, deterministically, by the
-// time the program writes it back.
-class VanishingFile {
-public:
-    VanishingFile(std::string path, std::string bytes, std::string folder_after)
-        : path_(std::move(path)), bytes_(std::move(bytes)), folder_after_(std::move(folder_after)) {
-        if (::mkfifo(path_.c_str(), 0644) != 0) {
-            throw std::runtime_error("mkfifo failed");
-        }
-        worker_ = std::thread([this] { Serve(); });
-    }
-    VanishingFile(const VanishingFile&) = delete;
-    VanishingFile& operator=(const VanishingFile&) = delete;
-    ~VanishingFile() { worker_.join(); }
-
-private:
-    void Serve() {
-        int fd = -1;
-        // A writer's non-blocking open fails with ENXIO until a reader has the FIFO open.
-        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while ((fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
-               std::chrono::steady_clock::now() < give_up) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        if (fd >= 0) {
-            ::fcntl(fd, F_SETFL, 0);
-            [[maybe_unused]] ssize_t ignored = ::write(fd, bytes_.data(), bytes_.size());
-        }
-        ::unlink(path_.c_str());
-        if (!folder_after_.empty()) {
-            ::mkdir(folder_after_.c_str(), 0755);
-        }
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-
-    std::string path_;
-    std::string bytes_;
-    std::string folder_after_;
-    std::thread worker_;
 };
 
 class FaultMatrix : public ::testing::TestWithParam<Row> {
@@ -249,12 +202,9 @@ protected:
     std::map<std::string, std::string> Expected(std::map<std::string, std::string> files) const {
         const bool ok = row.message.empty();
         const fs::path exports_relative = fs::path("Exports") / row.target;
-        if (row.write != Write::Export && (ok || row.write == Write::List)) {
+        const bool failed_at_step_one = row.write == Write::List && row.fault == Fault::Fifo;
+        if (row.write != Write::Export && (ok || (row.write == Write::List && !failed_at_step_one))) {
             files["Cheats/PC/" + std::string(row.target) + ".vrl"] = ComposeCheatText(row.target, body());
-        }
-        if (row.write == Write::List &&
-            (row.fault == Fault::Vanishes || row.fault == Fault::TargetIsFolder)) {
-            files.erase("PCLIST.TXT"); // deleted while it was read
         }
         if (row.write != Write::Export && ok) {
             files["pclist.txt"] = AppendLine(NormalizeLineBreaks(list()), row.target);
@@ -281,22 +231,19 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     if (on_small_disk && row.write == Write::List) {
         FillDisk();
     }
-    if (row.write == Write::List && (row.fault == Fault::Vanishes || row.fault == Fault::TargetIsFolder)) {
-        fs::rename("pclist.txt", "PCLIST.TXT"); // stored in another case than the write name
-    }
     if (row.fault == Fault::MissingFolder && row.write == Write::Cheat) {
         fs::remove_all("Cheats/PC");
     }
     if (row.fault == Fault::TargetIsFolder && row.write != Write::List) {
         fs::create_directory(TargetPath());
     }
+    std::optional<testing::IdleFifo> fifo;
+    if (row.fault == Fault::Fifo) {
+        fs::remove(TargetPath());
+        fifo.emplace(TargetPath());
+    }
     const std::map<std::string, std::string> before = collection.Snapshot();
 
-    std::optional<VanishingFile> vanishing;
-    if (row.write == Write::List && (row.fault == Fault::Vanishes || row.fault == Fault::TargetIsFolder)) {
-        fs::remove("PCLIST.TXT");
-        vanishing.emplace("PCLIST.TXT", list(), row.fault == Fault::TargetIsFolder ? "pclist.txt" : "");
-    }
     if (row.fault == Fault::ReadOnlyTarget) {
         ASSERT_EQ(::chmod(TargetPath().c_str(), 0444), 0);
     }
@@ -323,7 +270,7 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     } else {
         message = testing::FailureMessage(action);
     }
-    vanishing.reset();
+    fifo.reset();
 
     std::string expected_message = row.message;
     if (const auto at = expected_message.find("{exports}"); at != std::string::npos) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantorel {
 namespace {
@@ -65,6 +66,25 @@ TEST(LoadCheatText, MissingOrRefusedNamesFailWithTheComposedPath) {
     };
     for (const auto& [name, message] : cases) {
         EXPECT_EQ(FailureMessage([name] { LoadCheatText(TMachineType::PC, name); }), message);
+    }
+}
+
+TEST(LoadCheatText, RefusesCheatsThatAreNoRegularFileOrOverTheTextAreasCapacity) {
+    TempCollection collection;
+    ASSERT_EQ(::symlink("/dev/zero", "Cheats/PC/Zero.vrl"), 0);
+    WriteFile("Cheats/PC/Huge.vrl", "");
+    ASSERT_EQ(::truncate("Cheats/PC/Huge.vrl", off_t{64} << 30), 0); // sparse: no room taken
+    WriteFile("Cheats/PC/Over.vrl", "");
+    ASSERT_EQ(::truncate("Cheats/PC/Over.vrl", off_t{kMaxCheatBytes} + 1), 0);
+    const testing::IdleFifo fifo("Cheats/PC/Fifo.vrl");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"Fifo", "Cannot open file Cheats\\PC\\Fifo.vrl"},
+        {"Zero", "Cannot open file Cheats\\PC\\Zero.vrl"},
+        {"Huge", "Text exceeds memo capacity"},
+        {"Over", "Text exceeds memo capacity"},
+    };
+    for (const auto& [name, message] : cases) {
+        EXPECT_EQ(FailureMessage([name] { LoadCheatText(TMachineType::PC, name); }), message) << name;
     }
 }
 

@@ -13,6 +13,7 @@ namespace vantorel {
 namespace {
 
 using testing::FailureMessage;
+using testing::IdleFifo;
 using testing::ReadFile;
 using testing::TempCollection;
 using testing::WriteFile;
@@ -26,7 +27,9 @@ mode_t ModeOf(const char* path) {
 class WriteWholeFileTest : public ::testing::Test {
 protected:
     TempCollection collection{false};
-    static void Write(const std::string& path, std::string_view bytes) { WriteWholeFile(path, bytes, {path}); }
+    static void Write(const std::string& path, std::string_view bytes) {
+        WriteWholeFile(path, bytes, {path});
+    }
 };
 
 TEST_F(WriteWholeFileTest, CreatesOrReplacesLeavingNoTemporaryFile) {
@@ -75,7 +78,8 @@ TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
         {"missing/x.txt", "Cannot create file missing/x.txt"},
         {"plain.txt/x.txt", "Cannot create file plain.txt/x.txt"},
         {"", "Cannot create file "},
-        {"name-too-long-aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+        {"name-too-long-"
+         "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
          nullptr},
@@ -134,20 +138,52 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
     EXPECT_FALSE(testing::Exists("locked/new.txt"));
 }
 
-TEST(ReadWholeFile, FailsOnMissingFilesAndFolders) {
+constexpr std::size_t kBound = 1 << 20;
+
+TEST(ReadWholeFile, ReadsOnlyRegularFilesThatCanBeOpened) {
     TempCollection collection(false);
     ASSERT_EQ(::mkdir("folder", 0755), 0);
-    EXPECT_EQ(FailureMessage([] { ReadWholeFile("missing", {"shown\\name"}); }), "Cannot open file shown\\name");
-    EXPECT_EQ(FailureMessage([] { ReadWholeFile("folder", {"folder"}); }), "Cannot open file folder");
+    ASSERT_EQ(::symlink("/dev/zero", "zero"), 0);
+    ASSERT_EQ(::symlink("/dev/null", "null"), 0);
+    const IdleFifo fifo("fifo");
+    const std::pair<const char*, const char*> cases[] = {
+        {"missing", "Cannot open file shown\\name"}, {"folder", "Cannot open file shown\\name"},
+        {"fifo", "Cannot open file shown\\name"},    {"zero", "Cannot open file shown\\name"},
+        {"null", "Cannot open file shown\\name"},
+    };
+    for (const auto& [path, message] : cases) {
+        EXPECT_EQ(FailureMessage([path = path] { ReadWholeFile(path, {"shown\\name"}, kBound); }), message)
+            << path;
+    }
     WriteFile("unreadable", "x");
     ASSERT_EQ(::chmod("unreadable", 0), 0);
-    EXPECT_EQ(testing::RunUnprivileged(collection, [] { ReadWholeFile("unreadable", {"unreadable"}); }),
-              "Cannot open file unreadable");
+    EXPECT_EQ(
+        testing::RunUnprivileged(collection, [] { ReadWholeFile("unreadable", {"unreadable"}, kBound); }),
+        "Cannot open file unreadable");
+}
+
+TEST(ReadWholeFile, RefusesFilesOverTheBoundBeforeReadingThem) {
+    TempCollection collection(false);
+    WriteFile("at-bound", std::string(kBound, 'a'));
+    EXPECT_EQ(ReadWholeFile("at-bound", {"at-bound"}, kBound).size(), kBound);
+    // Sparse: 64 GiB that take no room on disk, and more than the test could allocate.
+    WriteFile("huge", "");
+    ASSERT_EQ(::truncate("huge", off_t{64} << 30), 0);
+    WriteFile("one-over", std::string(kBound + 1, 'a'));
+    for (const char* path : {"huge", "one-over"}) {
+        try {
+            ReadWholeFile(path, {path}, kBound);
+            ADD_FAILURE() << path << " was read";
+        } catch (const FileTooLarge& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot open file " + std::string(path));
+        }
+    }
 }
 
 TEST(ReadWholeFile, ReadsFilesThatReportNoSize) {
-    const std::string bytes = ReadWholeFile("/proc/self/status", {"status"});
+    const std::string bytes = ReadWholeFile("/proc/self/status", {"status"}, kBound);
     EXPECT_NE(bytes.find("Name:"), std::string::npos);
+    EXPECT_THROW(ReadWholeFile("/proc/self/status", {"status"}, 16), FileTooLarge);
 }
 
 TEST(Resolve, MatchesEachLevelWithoutRegardToCase) {
@@ -160,10 +196,15 @@ TEST(Resolve, MatchesEachLevelWithoutRegardToCase) {
     EXPECT_EQ(ResolveForWriting("Cheats\\PC\\No\\new.vrl"), std::nullopt);
     EXPECT_EQ(ResolveExisting("Cheats\\PC\\missing.vrl"), std::nullopt);
     // ß and × have no case pair; Windows-1252 can't hold Ω, so such names never match.
-    WriteFile("stra\xC3\x9F" "e", "x");
+    WriteFile("stra\xC3\x9F"
+              "e",
+              "x");
     WriteFile("\xCE\xA9", "x");
     EXPECT_EQ(ResolveExisting("STRASSE"), std::nullopt);
-    EXPECT_EQ(ResolveExisting("STRA\xDF" "E"), "stra\xC3\x9F" "e");
+    EXPECT_EQ(ResolveExisting("STRA\xDF"
+                              "E"),
+              "stra\xC3\x9F"
+              "e");
 }
 
 } // namespace

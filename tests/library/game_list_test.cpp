@@ -3,7 +3,11 @@
 #include "game_list.h"
 #include "temp_collection.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantorel {
 namespace {
@@ -40,6 +44,32 @@ TEST(LoadGameList, MissingListFailsWithTheMainWindowName) {
         EXPECT_EQ(FailureMessage([type] { LoadGameList(type); }), message);
     }
     EXPECT_FALSE(Exists("pclist.txt")); // a missing list is never created
+}
+
+TEST(LoadGameList, RefusesListsThatAreNoRegularFileOrTooLarge) {
+    TempCollection collection;
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"FIFO", [] { ::unlink("pclist.txt"), ::mkfifo("pclist.txt", 0644); }},
+        {"link to /dev/zero", [] { ::unlink("pclist.txt"), ::symlink("/dev/zero", "pclist.txt"); }},
+        {"sparse 64 GiB", [] { ::truncate("pclist.txt", off_t{64} << 30); }},
+        {"one byte over the bound", [] { ::truncate("pclist.txt", off_t{kMaxListBytes} + 1); }},
+    };
+    for (const auto& [what, prepare] : cases) {
+        WriteFile("pclist.txt", "");
+        prepare();
+        std::optional<testing::IdleFifo> release; // lets a reader that waits for a writer go on
+        if (what == std::string_view("FIFO")) {
+            ::unlink("pclist.txt");
+            release.emplace("pclist.txt");
+        }
+        EXPECT_EQ(FailureMessage([] { LoadGameList(TMachineType::PC); }), "Cannot open file pclist.txt")
+            << what;
+        EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }),
+                  "Cannot open file Pclist.txt")
+            << what;
+        release.reset();
+        ::unlink("pclist.txt");
+    }
 }
 
 TEST(LoadGameList, FindsTheListWhateverItsCaseOnDisk) {
@@ -81,7 +111,8 @@ TEST(AppendGameName, AppendsByTheLineRulesAndWritesNothing) {
 TEST(AppendGameName, MissingListFailsWithTheDialogName) {
     TempCollection collection(false);
     EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }), "Cannot open file Pclist.txt");
-    EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PSX2, "X"); }), "Cannot open file PSX2list.txt");
+    EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PSX2, "X"); }),
+              "Cannot open file PSX2list.txt");
 }
 
 } // namespace

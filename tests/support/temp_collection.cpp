@@ -1,19 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "temp_collection.h"
 
+#include "machine_type.h"
+
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <grp.h>
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include "machine_type.h"
 
 namespace fs = std::filesystem;
 
@@ -155,6 +158,30 @@ std::string RunWithFileSizeLimit(std::size_t limit, const std::function<void()>&
     ::setrlimit(RLIMIT_FSIZE, &old_limit);
     std::signal(SIGXFSZ, old_handler);
     return message;
+}
+
+IdleFifo::IdleFifo(std::string path) : path_(std::move(path)) {
+    if (::mkfifo(path_.c_str(), 0644) != 0) {
+        throw std::runtime_error("mkfifo failed");
+    }
+    release_ = std::thread([this] {
+        std::unique_lock lock(mutex_);
+        if (!done_.wait_for(lock, std::chrono::seconds(3), [this] { return finished_; })) {
+            const int fd = ::open(path_.c_str(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    });
+}
+
+IdleFifo::~IdleFifo() {
+    {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+    }
+    done_.notify_all();
+    release_.join();
 }
 
 } // namespace vantorel::testing

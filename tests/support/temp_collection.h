@@ -2,10 +2,13 @@
 // A collection in a fresh temporary folder that is the working folder while a test runs.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace vantorel::testing {
 
@@ -46,5 +49,22 @@ std::string RunUnprivileged(const TempCollection& collection, const std::functio
 // Runs `action` with the file-size limit set to `limit` bytes and SIGXFSZ ignored, so a write
 // past it fails with EFBIG as on a full disk. Returns the message as RunUnprivileged does.
 std::string RunWithFileSizeLimit(std::size_t limit, const std::function<void()>& action);
+
+// A FIFO that nobody writes to. A reader that waits in open() for a writer is let go after three
+// seconds by a writer that closes at once, so such a reader sees an empty file instead of hanging.
+class IdleFifo {
+public:
+    explicit IdleFifo(std::string path);
+    IdleFifo(const IdleFifo&) = delete;
+    IdleFifo& operator=(const IdleFifo&) = delete;
+    ~IdleFifo();
+
+private:
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread release_;
+};
 
 } // namespace vantorel::testing
