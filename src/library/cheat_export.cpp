@@ -11,7 +11,7 @@ std::string AppendSourceFooter(std::string_view text) {
 }
 
 void ExportCheat(std::string_view text, const std::string& native_path) {
-    WriteWholeFile(native_path, text, {native_path, CheatError::Encoding::Utf8});
+    WriteWholeFile(native_path, text, {native_path, CheatError::Encoding::Utf8}, InPlace::Rewrite);
 }
 
 } // namespace vantorel

@@ -156,7 +156,7 @@ void WriteCollectionFile(std::string_view composed, std::string_view bytes) {
     if (!path) {
         throw CannotCreateFile(composed);
     }
-    WriteWholeFile(*path, bytes, {composed});
+    WriteWholeFile(*path, bytes, {composed}, InPlace::ExtendOnly);
 }
 
 } // namespace vantorel

@@ -101,7 +101,7 @@ void SyncFolder(const std::string& folder) {
     throw CannotCreateFile(shown.text, shown.encoding);
 }
 
-void WriteInPlace(const std::string& path, std::string_view bytes, const ShownName& shown) {
+void RewriteInPlace(const std::string& path, std::string_view bytes, const ShownName& shown) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
     if (fd.get() < 0) {
         ThrowCannotCreate(shown);
@@ -109,6 +109,47 @@ void WriteInPlace(const std::string& path, std::string_view bytes, const ShownNa
     if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.Close()) {
         throw StreamWriteError();
     }
+}
+
+// Whether the file's bytes from its start are exactly `prefix`.
+bool StartsWith(int fd, std::string_view prefix) {
+    std::string chunk(std::min<std::size_t>(prefix.size(), 1 << 16), '\0');
+    for (std::size_t at = 0; at < prefix.size();) {
+        const ssize_t got = ::pread(fd, chunk.data(), std::min(chunk.size(), prefix.size() - at),
+                                    static_cast<off_t>(at));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0 || prefix.substr(at, static_cast<std::size_t>(got)) != std::string_view(chunk.data(), got)) {
+            return false;
+        }
+        at += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+void ExtendInPlace(const std::string& path, std::string_view bytes, const ShownName& shown) {
+    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ThrowCannotCreate(shown);
+    }
+    const auto old_size = static_cast<std::size_t>(st.st_size);
+    if (old_size > bytes.size() || !StartsWith(fd.get(), bytes.substr(0, old_size))) {
+        ThrowCannotCreate(shown); // not an extension: only a temporary file could do it safely
+    }
+    if (::lseek(fd.get(), st.st_size, SEEK_SET) == st.st_size && WriteAll(fd.get(), bytes.substr(old_size)) &&
+        ::fsync(fd.get()) == 0) {
+        if (fd.Close()) {
+            return;
+        }
+        [[maybe_unused]] int ignored = ::truncate(path.c_str(), st.st_size);
+        throw StreamWriteError();
+    }
+    // Cutting back needs no room, so it works on a full disk and past the file-size limit.
+    [[maybe_unused]] int ignored = ::ftruncate(fd.get(), st.st_size);
+    ::fsync(fd.get());
+    throw StreamWriteError();
 }
 
 } // namespace
@@ -156,7 +197,8 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
     return bytes;
 }
 
-void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown) {
+void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown,
+                    InPlace in_place) {
     const std::string target = FollowLinks(native_path);
     struct stat st {};
     const bool exists = ::stat(target.c_str(), &st) == 0;
@@ -175,7 +217,11 @@ void WriteWholeFile(const std::string& native_path, std::string_view bytes, cons
     if (fd.get() < 0) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM)) {
-            WriteInPlace(target, bytes, shown);
+            if (in_place == InPlace::Rewrite) {
+                RewriteInPlace(target, bytes, shown);
+            } else {
+                ExtendInPlace(target, bytes, shown);
+            }
             return;
         }
         if (IsOutOfSpace(error)) {

@@ -23,6 +23,19 @@ struct ShownName {
 // StreamReadError (a read that fails after opening).
 std::string ReadWholeFile(const std::string& native_path, const ShownName& shown, std::size_t max_bytes);
 
+// What a write does where no temporary file can be made beside an existing target (a folder
+// the user may not write to, holding a file they may).
+enum class InPlace {
+    // Rewrite the file in place: an export, whose file the user chose to replace.
+    Rewrite,
+    // Only extend it: when the new content starts with the file's current bytes, the rest is
+    // written at its end and synced, and any failure cuts the file back to its old length, so
+    // the old bytes stay whole (a kill during that write can leave part of the new bytes after
+    // them, never fewer bytes). Any other content fails with CannotCreateFile and changes
+    // nothing. The collection's own files are written so.
+    ExtendOnly,
+};
+
 // Replaces the file's content with `bytes`, or creates it.
 //
 // The bytes go to a hidden temporary file in the target's folder (".vantorel-XXXXXX.tmp"),
@@ -31,12 +44,12 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
 //  - a symbolic link is written through: the file it points to is replaced, the link stays;
 //  - a hard-linked target is split by the rename: the other names keep the old content;
 //  - an existing target keeps its permission bits (and, where allowed, its owner);
-//  - in a folder where no temporary file can be made, an existing writable file is
-//    rewritten in place, the one write that is not atomic, so that what worked before
-//    still works.
+//  - in a folder where no temporary file can be made, an existing writable file is written in
+//    place as `in_place` says, the one write that is not atomic.
 // Throws CannotCreateFile (missing folder, read-only target, a folder, pipe or device in the
 // way, a name the file system refuses) or StreamWriteError (a short or failed write, fsync or close: full
 // disk, file-size limit, I/O error).
-void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown);
+void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown,
+                    InPlace in_place);
 
 } // namespace vantorel

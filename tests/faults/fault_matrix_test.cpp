@@ -42,6 +42,8 @@ enum class Fault {
     FileSizeLimit,
     ReadOnlyTarget,
     ReadOnlyFolder,
+    // As nobody in a read-only folder, with the file-size limit two bytes past the list's size.
+    ReadOnlyFolderFileSizeLimit,
     MissingFolder,
     TargetIsFolder,
     RefusedName,
@@ -56,6 +58,8 @@ struct Row {
     const char* target;
     // "" for success; "{exports}" stands for the export folder's native path.
     std::string message;
+    // The list's breaks are lone LFs, so an add must rewrite it, not only extend it.
+    bool lone_breaks = false;
 };
 
 const Row kRows[] = {
@@ -65,8 +69,10 @@ const Row kRows[] = {
      "Cannot create file Cheats\\PC\\Alpha.vrl"},
     {"CheatNewInReadOnlyFolder", Write::Cheat, Fault::ReadOnlyFolder, "Gamma",
      "Cannot create file Cheats\\PC\\Gamma.vrl"},
-    // No temporary file can be made there, so a writable file is rewritten in place.
-    {"CheatExistingInReadOnlyFolder", Write::Cheat, Fault::ReadOnlyFolder, "Alpha", ""},
+    // No temporary file (nor backup) can be made there, and a collection file is never rewritten
+    // in place.
+    {"CheatExistingInReadOnlyFolder", Write::Cheat, Fault::ReadOnlyFolder, "Alpha",
+     "Cannot create file Cheats\\PC\\Alpha.vrl"},
     {"CheatMissingFolder", Write::Cheat, Fault::MissingFolder, "Gamma",
      "Cannot create file Cheats\\PC\\Gamma.vrl"},
     {"CheatIsAFolder", Write::Cheat, Fault::TargetIsFolder, "Gamma",
@@ -80,7 +86,13 @@ const Row kRows[] = {
     {"ListFullDisk", Write::List, Fault::FullDisk, "Gamma", "Stream write error"},
     {"ListFileSizeLimit", Write::List, Fault::FileSizeLimit, "Gamma", "Stream write error"},
     {"ListReadOnly", Write::List, Fault::ReadOnlyTarget, "Gamma", "Cannot create file pclist.txt"},
+    // No temporary file can be made there: an add that only extends the list is written at its
+    // end; one that must rewrite its breaks is refused; a failed extension is cut back.
     {"ListInReadOnlyFolder", Write::List, Fault::ReadOnlyFolder, "Gamma", ""},
+    {"ListRewriteInReadOnlyFolder", Write::List, Fault::ReadOnlyFolder, "Gamma", "Cannot create file pclist.txt",
+     true},
+    {"ListExtensionPastFileSizeLimitInReadOnlyFolder", Write::List, Fault::ReadOnlyFolderFileSizeLimit, "Gamma",
+     "Stream write error"},
     // Read at step 1, so refused before anything is written; the read does not wait for a writer.
     {"ListIsAFifo", Write::List, Fault::Fifo, "Gamma", "Cannot open file Pclist.txt"},
 
@@ -151,7 +163,12 @@ protected:
 
     std::string exports() const { return collection.root() + "/Exports"; }
     std::string body() const { return Big(Write::Cheat) ? BigText(2 * kDiskSize) : "8009C6A4 0063\r\n"; }
-    std::string list() const { return Big(Write::List) ? BigText(2 * kSizeLimit) : "Alpha\r\nBeta"; }
+    std::string list() const {
+        if (row.fault == Fault::ReadOnlyFolderFileSizeLimit) {
+            return BigText(4096);
+        }
+        return Big(Write::List) ? BigText(2 * kSizeLimit) : row.lone_breaks ? "Alpha\nBeta" : "Alpha\r\nBeta";
+    }
     std::string exported() const {
         return Big(Write::Export) ? BigText(2 * kDiskSize) : "Alpha\r\n\r\nnew\r\n";
     }
@@ -159,7 +176,8 @@ protected:
         return row.write == write && (row.fault == Fault::FullDisk || row.fault == Fault::FileSizeLimit);
     }
     bool Unprivileged() const {
-        return row.fault == Fault::ReadOnlyTarget || row.fault == Fault::ReadOnlyFolder;
+        return row.fault == Fault::ReadOnlyTarget || row.fault == Fault::ReadOnlyFolder ||
+               row.fault == Fault::ReadOnlyFolderFileSizeLimit;
     }
 
     // The native path of the file the row's write goes to, and its folder.
@@ -247,7 +265,7 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     if (row.fault == Fault::ReadOnlyTarget) {
         ASSERT_EQ(::chmod(TargetPath().c_str(), 0444), 0);
     }
-    if (row.fault == Fault::ReadOnlyFolder) {
+    if (row.fault == Fault::ReadOnlyFolder || row.fault == Fault::ReadOnlyFolderFileSizeLimit) {
         ASSERT_EQ(::chmod(TargetFolder().empty() ? "." : TargetFolder().c_str(), 0555), 0);
     }
 
@@ -255,11 +273,20 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     const std::string cheat_body = body();
     const std::string text = exported();
     const std::string target = TargetPath();
-    const std::function<void()> action = [&] {
+    const std::function<void()> add_or_export = [&] {
         if (row.write == Write::Export) {
             ExportCheat(text, target);
         } else {
             SaveNewCheat(TMachineType::PC, game, cheat_body);
+        }
+    };
+    const std::size_t list_size = list().size();
+    const std::function<void()> action = [&] {
+        if (row.fault != Fault::ReadOnlyFolderFileSizeLimit) {
+            add_or_export();
+        } else if (const std::string failure = testing::RunWithFileSizeLimit(list_size + 2, add_or_export);
+                   !failure.empty()) {
+            throw std::runtime_error(failure);
         }
     };
     std::string message;

@@ -27,8 +27,8 @@ mode_t ModeOf(const char* path) {
 class WriteWholeFileTest : public ::testing::Test {
 protected:
     TempCollection collection{false};
-    static void Write(const std::string& path, std::string_view bytes) {
-        WriteWholeFile(path, bytes, {path});
+    static void Write(const std::string& path, std::string_view bytes, InPlace in_place = InPlace::Rewrite) {
+        WriteWholeFile(path, bytes, {path}, in_place);
     }
 };
 
@@ -139,6 +139,52 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
 }
 
 constexpr std::size_t kBound = 1 << 20;
+
+// In a folder that takes no temporary file, the collection's files may only be extended.
+TEST_F(WriteWholeFileTest, InPlaceOnlyExtendsAndCutsAFailedExtensionBack) {
+    const std::string old_bytes = "A\r\nB\r\n";
+    ASSERT_EQ(::mkdir("locked", 0755), 0);
+    struct Case {
+        const char* file;
+        std::string bytes;
+        InPlace in_place;
+        std::size_t size_limit; // 0: none
+        const char* message;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"locked/extended", old_bytes + "C\r\n", InPlace::ExtendOnly, 0, "", old_bytes + "C\r\n"},
+        {"locked/same", old_bytes, InPlace::ExtendOnly, 0, "", old_bytes},
+        {"locked/changed", "A\r\nX\r\nC\r\n", InPlace::ExtendOnly, 0, "Cannot create file locked/changed", old_bytes},
+        {"locked/shorter", "A\r\n", InPlace::ExtendOnly, 0, "Cannot create file locked/shorter", old_bytes},
+        // Two bytes of the tail fit under the limit: they are cut off again.
+        {"locked/past-limit", old_bytes + "Longer\r\n", InPlace::ExtendOnly, old_bytes.size() + 2,
+         "Stream write error", old_bytes},
+        {"locked/export", "new", InPlace::Rewrite, 0, "", "new"},
+    };
+    for (const Case& c : cases) {
+        WriteFile(c.file, old_bytes);
+    }
+    ASSERT_EQ(::chmod("locked", 0555), 0);
+    const std::string message = testing::RunUnprivileged(collection, [&] {
+        std::string wrong;
+        for (const Case& c : cases) {
+            const auto write = [&] { Write(c.file, c.bytes, c.in_place); };
+            const std::string got =
+                c.size_limit > 0 ? testing::RunWithFileSizeLimit(c.size_limit, write) : FailureMessage(write);
+            if (got != c.message) {
+                wrong += std::string(c.file) + ": \"" + got + "\"; ";
+            }
+        }
+        if (!wrong.empty()) {
+            throw std::runtime_error(wrong);
+        }
+    });
+    EXPECT_EQ(message, "");
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadFile(c.file), c.after) << c.file;
+    }
+}
 
 TEST(ReadWholeFile, ReadsOnlyRegularFilesThatCanBeOpened) {
     TempCollection collection(false);
