@@ -251,19 +251,17 @@ public:
 
 private:
     // The list file and the type's folder, each found by the library's rule among the names that
-    // differ only in case.
+    // differ only in case (for the list, FindListFile: the first in byte order).
     void CheckNames() {
         const auto main = collection_.Find(names_.main_list);
-        const auto add_read = collection_.Find(names_.add_read_list);
-        const auto add_write = collection_.Find(names_.add_write_list);
-        report_.list_path = collection_.PathOf(collection_.entries[*main]);
-        report_.list_is_relistable = main == add_read && main == add_write;
+        const std::optional<std::string> list = FindListFile(type_);
+        if (!list) {
+            throw CannotOpenFile(names_.main_list);
+        }
+        report_.list_path = *list;
+        report_.list_is_relistable = true;
         if (collection_.Clashes(*main)) {
-            const auto shown = [&](std::optional<std::uint32_t> index) {
-                return ShowPath(collection_.Name(collection_.entries[*index]));
-            };
-            std::string consequence = "the main window reads " + shown(main) + ", Add Cheats reads " +
-                                      shown(add_read) + " and writes " + shown(add_write);
+            std::string consequence = "every read and write of the list uses " + ShowPath(*list);
             structure_findings_.push_back(
                 CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
         }
@@ -581,8 +579,6 @@ private:
             finding.not_relistable_because = "its game name is empty";
         } else if (nul_ != std::string::npos) {
             finding.not_relistable_because = "the list holds a NUL character";
-        } else if (!report_.list_is_relistable) {
-            finding.not_relistable_because = "the list file's name differs from another only in case";
         } else {
             finding.relistable = true;
         }
@@ -832,8 +828,9 @@ void Relist(Report& report) {
         }
         const MachineTypeNames& names = NamesOf(type_report.type);
         try {
-            const std::string current = ReadCollectionFile(names.add_read_list, kMaxListBytes);
-            if (current != type_report.list_bytes) {
+            const ListFile read = ReadListFile(type_report.type, names.add_read_list);
+            const std::string& current = read.bytes;
+            if (read.path != type_report.list_path || current != type_report.list_bytes) {
                 type_report.relist_error = ShowPath(type_report.list_path) + " changed while it was checked";
                 continue;
             }
@@ -844,7 +841,7 @@ void Relist(Report& report) {
             for (const Finding* orphan : orphans) {
                 text = AppendLine(text, orphan->names.front());
             }
-            WriteCollectionFile(names.add_write_list, text);
+            WriteListFile(type_report.type, read, text);
         } catch (const CheatError& e) {
             type_report.relist_error =
                 e.encoding() == CheatError::Encoding::Cp1252 ? ShowName(e.what()) : std::string(e.what());

@@ -64,7 +64,7 @@ struct TypeReport {
     std::size_t cheat_files = 0;     // cheat files (*.vrl) under the cheat folder
     std::vector<Finding> findings;   // list findings by line, then findings on disk by path
     std::string relist_error;        // --relist failed for this type: the failure's message
-    bool list_is_relistable = false; // the list may take appended names (no NUL, one file)
+    bool list_is_relistable = false; // the list may take appended names (no NUL)
 };
 
 // A part of the collection that must exist for a check: its absence is not a finding.
@@ -102,11 +102,11 @@ struct CheckOptions {
 Report CheckCollection(const CheckOptions& options = {});
 
 // Appends every relistable orphan's game name to its type's list, in path order, by the rule of
-// adding a cheat: the list read under the Add Cheats dialog's read name, its line breaks made
-// CR LF, each name appended with AppendLine, and one atomic write under the dialog's write name
-// (an existing list keeps its name on disk). A list that changed since the check is left alone.
-// Failures are recorded in the type's relist_error. Then removes the temporary files that have
-// not been modified for ten minutes (RemoveStaleTempFiles); nothing else is written.
+// adding a cheat: the list file (FindListFile) read, its line breaks made CR LF, each name
+// appended with AppendLine, and one write back to the file read, as an add writes it. A list that
+// changed since the check is left alone. Failures are recorded in the type's relist_error. Then
+// removes the temporary files that have not been modified for ten minutes (RemoveStaleTempFiles);
+// nothing else is written.
 void Relist(Report& report);
 
 // 0 clean (or every finding mended by --relist), 1 findings, 2 not checked or a relist failed.

@@ -37,8 +37,10 @@ std::string ComposeCheatText(std::string_view name, std::string_view body) {
 
 void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body) {
     const MachineTypeNames& names = NamesOf(type);
-    // Step 1 is AppendGameName, taken apart: the NUL check needs the list before the name.
-    const std::string list = ListTextForAdd(type);
+    // Step 1 is AppendGameName, taken apart: the NUL check needs the list before the name, and
+    // step 3 writes back the very file read here.
+    const ListFile read = ReadListFile(type, names.add_read_list);
+    const std::string list = NormalizeLineBreaks(read.bytes);
     if (list.find('\0') != std::string::npos) {
         throw ListHoldsNul(names.add_read_list);
     }
@@ -47,7 +49,7 @@ void SaveNewCheat(TMachineType type, std::string_view name, std::string_view bod
         throw CannotCreateFile(path);
     }
     WriteCollectionFile(path, ComposeCheatText(name, body));
-    WriteCollectionFile(names.add_write_list, AppendLine(list, name));
+    WriteListFile(type, read, AppendLine(list, name));
 }
 
 } // namespace vantorel

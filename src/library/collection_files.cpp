@@ -55,7 +55,7 @@ std::string Join(const std::string& folder, std::string_view name) {
 }
 
 // The entry of `folder` whose name matches `level` (Windows-1252) without regard to case:
-// the exact name first, else the first match in byte order.
+// the exact name first (unless `exact` is empty), else the first match in byte order.
 std::optional<std::string> FindEntry(const std::string& folder, std::string_view level,
                                      const std::string& exact) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
@@ -66,7 +66,7 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (name == exact) {
+        if (!exact.empty() && name == exact) {
             return std::string(name);
         }
         if (name.size() < wanted.size() || (best && name >= *best)) {
@@ -143,6 +143,10 @@ std::optional<std::string> ResolveForWriting(std::string_view composed) {
     return Resolve(composed, true);
 }
 
+std::optional<std::string> FirstMatchInByteOrder(std::string_view name) {
+    return FindEntry("", name, "");
+}
+
 std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes) {
     const auto path = ResolveExisting(composed);
     if (!path) {
@@ -156,7 +160,11 @@ void WriteCollectionFile(std::string_view composed, std::string_view bytes) {
     if (!path) {
         throw CannotCreateFile(composed);
     }
-    WriteWholeFile(*path, bytes, {composed}, InPlace::ExtendOnly);
+    WriteCollectionFileAt(*path, bytes, composed);
+}
+
+void WriteCollectionFileAt(const std::string& native_path, std::string_view bytes, std::string_view shown) {
+    WriteWholeFile(native_path, bytes, {shown}, InPlace::ExtendOnly);
 }
 
 } // namespace vantorel

@@ -30,6 +30,10 @@ std::optional<std::string> ResolveExisting(std::string_view composed);
 // disk, a new one takes the composed name. Nothing when a folder level does not exist.
 std::optional<std::string> ResolveForWriting(std::string_view composed);
 
+// The entry of the working folder whose name matches `name` (Windows-1252) without regard to
+// case, the first in byte order where several do: the same entry however `name` is spelt.
+std::optional<std::string> FirstMatchInByteOrder(std::string_view name);
+
 // Reads a collection file whole, if it is a regular file of at most `max_bytes`; throws
 // CannotOpenFile (or FileTooLarge) with the composed path.
 std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes);
@@ -38,5 +42,8 @@ std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes)
 // existing file may only be extended: InPlace::ExtendOnly); throws CannotCreateFile with the
 // composed path or StreamWriteError. No folder is ever created.
 void WriteCollectionFile(std::string_view composed, std::string_view bytes);
+
+// The same, at a native path already found (`shown` names it in messages).
+void WriteCollectionFileAt(const std::string& native_path, std::string_view bytes, std::string_view shown);
 
 } // namespace vantorel

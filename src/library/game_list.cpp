@@ -2,16 +2,33 @@
 #include "game_list.h"
 
 #include "collection_files.h"
+#include "errors.h"
+#include "file_io.h"
 #include "line_text.h"
 
 namespace vantorel {
 
+std::optional<std::string> FindListFile(TMachineType type) { return FirstMatchInByteOrder(NamesOf(type).main_list); }
+
+ListFile ReadListFile(TMachineType type, std::string_view shown) {
+    std::optional<std::string> path = FindListFile(type);
+    if (!path) {
+        throw CannotOpenFile(shown);
+    }
+    std::string bytes = ReadWholeFile(*path, {shown}, kMaxListBytes);
+    return {std::move(*path), std::move(bytes)};
+}
+
+void WriteListFile(TMachineType type, const ListFile& read, std::string_view text) {
+    WriteCollectionFileAt(read.path, text, NamesOf(type).add_write_list);
+}
+
 std::vector<std::string> LoadGameList(TMachineType type) {
-    return SplitLines(ReadCollectionFile(NamesOf(type).main_list, kMaxListBytes));
+    return SplitLines(ReadListFile(type, NamesOf(type).main_list).bytes);
 }
 
 std::string ListTextForAdd(TMachineType type) {
-    return NormalizeLineBreaks(ReadCollectionFile(NamesOf(type).add_read_list, kMaxListBytes));
+    return NormalizeLineBreaks(ReadListFile(type, NamesOf(type).add_read_list).bytes);
 }
 
 std::string AppendGameName(TMachineType type, std::string_view name) {

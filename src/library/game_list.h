@@ -5,6 +5,7 @@
 #include "machine_type.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,11 +17,33 @@ namespace vantorel {
 // that, "Unable to insert a line").
 inline constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
 
-// The entries of the type's list file, read under the main window's name, in file order.
+// Which file on disk is a type's list file. The type's three spellings of its name (the main
+// window's, and the Add Cheats dialog's read and write names) differ only in case, and all name
+// one file: among the working folder's entries whose names match them without regard to case,
+// the first in byte order ("PCLIST.TXT" before "Pclist.txt" before "pclist.txt"). Every read
+// and write of a list uses it: the main window's, the add's and vantorel-check's with --relist.
+// Nothing when no entry matches.
+std::optional<std::string> FindListFile(TMachineType type);
+
+// A list file as read: where it is on disk and its bytes.
+struct ListFile {
+    std::string path;
+    std::string bytes;
+};
+
+// Reads the type's list file whole; fails with CannotOpenFile naming it `shown`.
+ListFile ReadListFile(TMachineType type, std::string_view shown);
+
+// Writes `text` to the very file `read` came from, as the collection's files are written (see
+// WriteCollectionFile); should it have gone since, it is made again under the name it had.
+// Failures name the list by the Add Cheats dialog's write name.
+void WriteListFile(TMachineType type, const ListFile& read, std::string_view text);
+
+// The entries of the type's list file, in file order; fails under the main window's name.
 std::vector<std::string> LoadGameList(TMachineType type);
 
-// The type's list text as the Add Cheats dialog reads it (under its read name), its line
-// breaks made CR LF.
+// The type's list text as the Add Cheats dialog reads it, its line breaks made CR LF; fails
+// under the dialog's read name.
 std::string ListTextForAdd(TMachineType type);
 
 // That text with `name` appended. Writes nothing.

@@ -227,14 +227,15 @@ TEST(Check, ListFilesAndCheatFoldersThatDifferOnlyInCase) {
         "folders Cheats and cheats differ only in case: where case is ignored only one of them can exist; "
         "only Cheats is read");
     const TypeReport& pc = Of(report, PC);
-    ASSERT_EQ(KindsOf(pc), (std::vector{K::CaseClash, K::CaseClash, K::Orphan}));
+    // PCLIST.TXT is the list: its "Other" has no cheat file.
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::CaseClash, K::CaseClash, K::Missing, K::Orphan}));
     EXPECT_EQ(
         pc.findings[0].message,
         "list files PCLIST.TXT and pclist.txt differ only in case: where case is ignored only one of them "
-        "can exist; the main window reads pclist.txt, Add Cheats reads PCLIST.TXT and writes pclist.txt");
+        "can exist; every read and write of the list uses PCLIST.TXT");
+    EXPECT_EQ(pc.list_path, "PCLIST.TXT");
     EXPECT_EQ(pc.findings[1].paths, (std::vector<std::string>{"Cheats/PC", "Cheats/pc"}));
-    EXPECT_EQ(pc.findings[2].not_relistable_because,
-              "the list file's name differs from another only in case");
+    EXPECT_TRUE(pc.findings[3].relistable) << pc.findings[3].not_relistable_because;
 }
 
 TEST(Check, NamesThatTheSafeNameRuleRefuses) {

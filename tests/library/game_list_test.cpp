@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cheat_file.h"
 #include "errors.h"
 #include "game_list.h"
 #include "temp_collection.h"
 
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -82,13 +84,43 @@ TEST(LoadGameList, FindsTheListWhateverItsCaseOnDisk) {
     EXPECT_EQ(AppendGameName(TMachineType::GB, "X"), "Lower\r\nX\r\n");
 }
 
-TEST(LoadGameList, ExactNameWinsThenTheFirstInByteOrder) {
+// Names that differ only in case: the first in byte order is the list, for every read and write.
+TEST(ListFile, EveryReadAndWriteUsesTheFirstNameInByteOrder) {
     TempCollection collection(false);
-    WriteFile("PCLIST.txt", "second\r\n");
-    WriteFile("PClist.txt", "first\r\n"); // "PCLIST" < "PClist" in byte order
     WriteFile("Pclist.txt", "exact for the dialog\r\n");
-    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"second"});
-    EXPECT_EQ(AppendGameName(TMachineType::PC, "X"), "exact for the dialog\r\nX\r\n");
+    WriteFile("PClist.txt", "third\r\n");
+    WriteFile("PCLIST.txt", "first\r\n"); // "PCLIST" < "PClist" < "Pclist" in byte order
+    EXPECT_EQ(FindListFile(TMachineType::PC), "PCLIST.txt");
+    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"first"});
+    EXPECT_EQ(AppendGameName(TMachineType::PC, "X"), "first\r\nX\r\n");
+}
+
+TEST(ListFile, AnAddWritesBackTheFileItReadAndLosesNoName) {
+    TempCollection collection;
+    WriteFile("pclist.txt", "Old1\r\nOld2\r\n");
+    WriteFile("PCLIST.TXT", "");
+    SaveNewCheat(TMachineType::PC, "New", "n");
+    EXPECT_EQ(ReadFile("PCLIST.TXT"), "New\r\n");
+    EXPECT_EQ(ReadFile("pclist.txt"), "Old1\r\nOld2\r\n");
+    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"New"});
+}
+
+TEST(ListFile, AWriteAfterTheFileWentMakesItAgainUnderItsName) {
+    TempCollection collection(false);
+    WriteFile("PCLIST.TXT", "A\r\n");
+    const ListFile read = ReadListFile(TMachineType::PC, "Pclist.txt");
+    EXPECT_EQ(read.path, "PCLIST.TXT");
+    ASSERT_EQ(::unlink("PCLIST.TXT"), 0);
+    WriteFile("pclist.txt", "someone else's\r\n");
+    WriteListFile(TMachineType::PC, read, "A\r\nB\r\n");
+    EXPECT_EQ(ReadFile("PCLIST.TXT"), "A\r\nB\r\n");
+    EXPECT_EQ(ReadFile("pclist.txt"), "someone else's\r\n");
+
+    ASSERT_EQ(::unlink("PCLIST.TXT"), 0);
+    ASSERT_EQ(::mkdir("PCLIST.TXT", 0755), 0);
+    EXPECT_EQ(FailureMessage([&] { WriteListFile(TMachineType::PC, read, "A\r\n"); }),
+              "Cannot create file pclist.txt");
+    EXPECT_TRUE(std::filesystem::is_directory("PCLIST.TXT"));
 }
 
 TEST(AppendGameName, AppendsByTheLineRulesAndWritesNothing) {
