@@ -4,6 +4,7 @@
 #include "collection_files.h"
 #include "errors.h"
 #include "game_list.h"
+#include "inside_collection.h"
 #include "line_text.h"
 
 namespace vantorel {
@@ -45,10 +46,16 @@ void SaveNewCheat(TMachineType type, std::string_view name, std::string_view bod
         throw ListHoldsNul(names.add_read_list);
     }
     const std::string path = CheatFileName(type, name);
-    if (!IsSafeCollectionPath(path)) {
+    const std::optional<std::string> cheat =
+        IsSafeCollectionPath(path) ? ResolveForWriting(path) : std::nullopt;
+    if (!cheat) {
         throw CannotCreateFile(path);
     }
-    WriteCollectionFile(path, ComposeCheatText(name, body));
+    // Both targets are checked before anything is written, so that a list linked out of the
+    // collection leaves no unlisted cheat behind.
+    RequireInsideCollection(*cheat, {path});
+    RequireInsideCollection(read.path, {names.add_write_list});
+    WriteCollectionFileAt(*cheat, ComposeCheatText(name, body), path);
     WriteListFile(type, read, AppendLine(list, name));
 }
 

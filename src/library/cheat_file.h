@@ -28,8 +28,9 @@ std::string ComposeCheatText(std::string_view name, std::string_view body);
 //  1. read the list file and append the name (nothing written yet);
 //  2. write the cheat file, replacing one of the same name;
 //  3. write the list file back with the name at its end.
-// A list holding a NUL fails after step 1 (its later names could never be shown), and so
-// does a name that IsSafeCollectionPath refuses, both before anything is written.
+// A list holding a NUL fails after step 1 (its later names could never be shown), and so do a
+// name that IsSafeCollectionPath refuses and a cheat or list file outside the working folder
+// (RequireInsideCollection), all before anything is written.
 void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body);
 
 } // namespace vantorel

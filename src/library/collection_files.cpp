@@ -4,6 +4,7 @@
 #include "cp1252.h"
 #include "errors.h"
 #include "file_io.h"
+#include "inside_collection.h"
 
 #include <algorithm>
 #include <array>
@@ -164,6 +165,7 @@ void WriteCollectionFile(std::string_view composed, std::string_view bytes) {
 }
 
 void WriteCollectionFileAt(const std::string& native_path, std::string_view bytes, std::string_view shown) {
+    RequireInsideCollection(native_path, {shown});
     WriteWholeFile(native_path, bytes, {shown}, InPlace::ExtendOnly);
 }
 

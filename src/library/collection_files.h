@@ -38,7 +38,8 @@ std::optional<std::string> FirstMatchInByteOrder(std::string_view name);
 // CannotOpenFile (or FileTooLarge) with the composed path.
 std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes);
 
-// Replaces or creates a collection file atomically (in a folder that takes no temporary file, an
+// Replaces or creates a collection file atomically, only inside the working folder
+// (RequireInsideCollection; in a folder that takes no temporary file, an
 // existing file may only be extended: InPlace::ExtendOnly); throws CannotCreateFile with the
 // composed path or StreamWriteError. No folder is ever created.
 void WriteCollectionFile(std::string_view composed, std::string_view bytes);

@@ -16,6 +16,10 @@ struct ShownName {
     CheatError::Encoding encoding = CheatError::Encoding::Cp1252;
 };
 
+// The file a chain of symbolic links ends at, even when that file does not exist yet (a loop of
+// links gives a path whose open fails with ELOOP).
+std::string FollowLinks(std::string path);
+
 // Takes the file's bytes whole. Only a regular file is read: the open never waits (a FIFO or a
 // device in the file's place is refused, not read), and a file of more than `max_bytes` fails
 // with FileTooLarge before anything is allocated for it (also when it grows past that while it is

@@ -730,5 +730,20 @@ TEST(Relist, AReadOnlyListFailsAndStaysAsItWas) {
     EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
 }
 
+TEST(Relist, AListLinkedOutsideTheCollectionIsNotWritten) {
+    TempCollection collection;
+    const std::string outside = collection.root() + "-outside.txt";
+    vantorel::testing::WriteFile(outside, "A\r\n");
+    std::filesystem::remove("pclist.txt");
+    std::filesystem::create_symlink(outside, "pclist.txt");
+    WriteCheat("Cheats/PC/A.vrl");
+    WriteCheat("Cheats/PC/Lost.vrl");
+    Report report = Check();
+    Relist(report);
+    EXPECT_EQ(Of(report, PC).relist_error, "Cannot create file pclist.txt");
+    EXPECT_EQ(ReadFile(outside), "A\r\n");
+    std::filesystem::remove(outside);
+}
+
 } // namespace
 } // namespace vantorel::check
