@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cheat_file.h"
 
+#include "cheat_backup.h"
 #include "collection_files.h"
 #include "errors.h"
 #include "game_list.h"
@@ -55,8 +56,28 @@ void SaveNewCheat(TMachineType type, std::string_view name, std::string_view bod
     // collection leaves no unlisted cheat behind.
     RequireInsideCollection(*cheat, {path});
     RequireInsideCollection(read.path, {names.add_write_list});
-    WriteCollectionFileAt(*cheat, ComposeCheatText(name, body), path);
-    WriteListFile(type, read, AppendLine(list, name));
+    // A cheat written anew stays when step 3 fails (an orphan that --relist can list); one that
+    // replaced an old cheat gives way to it again.
+    std::optional<CheatBackup> backup = CheatBackup::Keep(*cheat, {path});
+    try {
+        WriteCollectionFileAt(*cheat, ComposeCheatText(name, body), path);
+    } catch (...) {
+        if (backup) {
+            backup->Discard(); // the old file was never replaced
+        }
+        throw;
+    }
+    try {
+        WriteListFile(type, read, AppendLine(list, name));
+    } catch (...) {
+        if (backup) {
+            backup->Restore();
+        }
+        throw;
+    }
+    if (backup) {
+        backup->Discard();
+    }
 }
 
 } // namespace vantorel

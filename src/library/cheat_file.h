@@ -26,8 +26,10 @@ std::string ComposeCheatText(std::string_view name, std::string_view body);
 
 // Adds a cheat in three steps, stopping at the first that fails:
 //  1. read the list file and append the name (nothing written yet);
-//  2. write the cheat file, replacing one of the same name;
+//  2. write the cheat file, replacing one of the same name (kept meanwhile as a CheatBackup);
 //  3. write the list file back with the name at its end.
+// When step 3 fails, a cheat that step 2 wrote anew stays, unlisted; one that replaced an old
+// cheat file is undone, the old file put back byte for byte.
 // A list holding a NUL fails after step 1 (its later names could never be shown), and so do a
 // name that IsSafeCollectionPath refuses and a cheat or list file outside the working folder
 // (RequireInsideCollection), all before anything is written.

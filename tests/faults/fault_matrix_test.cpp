@@ -86,13 +86,17 @@ const Row kRows[] = {
     {"ListFullDisk", Write::List, Fault::FullDisk, "Gamma", "Stream write error"},
     {"ListFileSizeLimit", Write::List, Fault::FileSizeLimit, "Gamma", "Stream write error"},
     {"ListReadOnly", Write::List, Fault::ReadOnlyTarget, "Gamma", "Cannot create file pclist.txt"},
+    // The add replaced Alpha's cheat at step 2: the old one is put back.
+    {"ListFullDiskAfterReplacingACheat", Write::List, Fault::FullDisk, "Alpha", "Stream write error"},
+    {"ListReadOnlyAfterReplacingACheat", Write::List, Fault::ReadOnlyTarget, "Alpha",
+     "Cannot create file pclist.txt"},
     // No temporary file can be made there: an add that only extends the list is written at its
     // end; one that must rewrite its breaks is refused; a failed extension is cut back.
     {"ListInReadOnlyFolder", Write::List, Fault::ReadOnlyFolder, "Gamma", ""},
-    {"ListRewriteInReadOnlyFolder", Write::List, Fault::ReadOnlyFolder, "Gamma", "Cannot create file pclist.txt",
-     true},
-    {"ListExtensionPastFileSizeLimitInReadOnlyFolder", Write::List, Fault::ReadOnlyFolderFileSizeLimit, "Gamma",
-     "Stream write error"},
+    {"ListRewriteInReadOnlyFolder", Write::List, Fault::ReadOnlyFolder, "Gamma",
+     "Cannot create file pclist.txt", true},
+    {"ListExtensionPastFileSizeLimitInReadOnlyFolder", Write::List, Fault::ReadOnlyFolderFileSizeLimit,
+     "Gamma", "Stream write error"},
     // Read at step 1, so refused before anything is written; the read does not wait for a writer.
     {"ListIsAFifo", Write::List, Fault::Fifo, "Gamma", "Cannot open file Pclist.txt"},
 
@@ -221,8 +225,11 @@ protected:
         const bool ok = row.message.empty();
         const fs::path exports_relative = fs::path("Exports") / row.target;
         const bool failed_at_step_one = row.write == Write::List && row.fault == Fault::Fifo;
-        if (row.write != Write::Export && (ok || (row.write == Write::List && !failed_at_step_one))) {
-            files["Cheats/PC/" + std::string(row.target) + ".vrl"] = ComposeCheatText(row.target, body());
+        const std::string cheat = "Cheats/PC/" + std::string(row.target) + ".vrl";
+        const bool replaced_a_cheat = files.contains(cheat);
+        if (row.write != Write::Export &&
+            (ok || (row.write == Write::List && !failed_at_step_one && !replaced_a_cheat))) {
+            files[cheat] = ComposeCheatText(row.target, body());
         }
         if (row.write != Write::Export && ok) {
             files["pclist.txt"] = AppendLine(NormalizeLineBreaks(list()), row.target);

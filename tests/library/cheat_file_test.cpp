@@ -4,6 +4,7 @@
 #include "game_list.h"
 #include "temp_collection.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +210,49 @@ TEST_F(SaveNewCheatTest, ReadOnlyListAtStepThreeKeepsTheCheatAndTheList) {
     EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
 }
 
+// The old cheat is kept aside while the list is written, and comes back when that fails.
+TEST_F(SaveNewCheatTest, AFailedListWriteRestoresTheCheatItReplaced) {
+    const std::string old_cheat = "Old\r\nprecious\r\n";
+    struct Case {
+        const char* what;
+        std::function<std::string(const TempCollection&)> add;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"read-only list",
+         [](const TempCollection& c) {
+             EXPECT_EQ(::chmod("pclist.txt", 0444), 0);
+             return testing::RunUnprivileged(c, [] { SaveNewCheat(TMachineType::PC, "old", "new"); });
+         },
+         "Cannot create file pclist.txt"},
+        {"list past the file-size limit",
+         [](const TempCollection&) {
+             WriteFile("pclist.txt", std::string(6000, 'L'));
+             return testing::RunWithFileSizeLimit(5000, [] { SaveNewCheat(TMachineType::PC, "old", "new"); });
+         },
+         "Stream write error"},
+    };
+    for (const auto& [what, add, expected] : cases) {
+        TempCollection fresh;
+        WriteFile("pclist.txt", "Old\r\n");
+        WriteFile("Cheats/PC/Old.vrl", old_cheat);
+        ASSERT_EQ(::chmod("Cheats/PC/Old.vrl", 0640), 0);
+        EXPECT_EQ(add(fresh), expected) << what;
+        auto after = fresh.Snapshot();
+        EXPECT_EQ(after["Cheats/PC/Old.vrl"], old_cheat) << what;
+        EXPECT_EQ(after.size(), 7u) << what << ": no backup or other file left";
+        struct stat st {};
+        ASSERT_EQ(::stat("Cheats/PC/Old.vrl", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u) << what;
+    }
+
+    // Once the list is written the backup goes.
+    WriteFile("Cheats/PC/Old.vrl", old_cheat);
+    SaveNewCheat(TMachineType::PC, "Old", "new");
+    EXPECT_EQ(ReadFile("Cheats/PC/Old.vrl"), ComposeCheatText("Old", "new"));
+    EXPECT_EQ(collection.Snapshot().size(), 7u);
+}
+
 TEST_F(SaveNewCheatTest, ReadOnlyCheatAtStepTwoWritesNothing) {
     WriteFile("Cheats/PC/G.vrl", "old");
     ASSERT_EQ(::chmod("Cheats/PC/G.vrl", 0444), 0);
@@ -228,14 +272,14 @@ TEST_F(SaveNewCheatTest, FullDiskAtEitherWriteKeepsTheOldFile) {
               "Stream write error");
     EXPECT_EQ(collection.Snapshot(), before);
 
-    // The cheat fits, the list does not: the cheat stays written, the list whole.
+    // The cheat fits, the list does not: a new cheat stays written, the list whole.
     const std::string long_list(60000, 'L');
     WriteFile("pclist.txt", long_list);
     before = collection.Snapshot();
-    EXPECT_EQ(testing::RunWithFileSizeLimit(50000, [&] { SaveNewCheat(TMachineType::PC, "G", "small"); }),
+    EXPECT_EQ(testing::RunWithFileSizeLimit(50000, [&] { SaveNewCheat(TMachineType::PC, "H", "small"); }),
               "Stream write error");
     EXPECT_EQ(ReadFile("pclist.txt"), long_list);
-    EXPECT_EQ(ReadFile("Cheats/PC/G.vrl"), "G\r\n\r\n\r\n\r\n\r\nsmall\r\n");
+    EXPECT_EQ(ReadFile("Cheats/PC/H.vrl"), "H\r\n\r\n\r\n\r\n\r\nsmall\r\n");
 }
 
 } // namespace
