@@ -3,6 +3,7 @@
 
 #include "cheat_file.h"
 #include "collection_files.h"
+#include "collection_lock.h"
 #include "cp1252.h"
 #include "display.h"
 #include "errors.h"
@@ -828,6 +829,7 @@ void Relist(Report& report) {
         }
         const MachineTypeNames& names = NamesOf(type_report.type);
         try {
+            const CollectionLock lock(names.add_write_list);
             const ListFile read = ReadListFile(type_report.type, names.add_read_list);
             const std::string& current = read.bytes;
             if (read.path != type_report.list_path || current != type_report.list_bytes) {

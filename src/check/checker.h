@@ -104,7 +104,8 @@ Report CheckCollection(const CheckOptions& options = {});
 // Appends every relistable orphan's game name to its type's list, in path order, by the rule of
 // adding a cheat: the list file (FindListFile) read, its line breaks made CR LF, each name
 // appended with AppendLine, and one write back to the file read, as an add writes it. A list that
-// changed since the check is left alone. Failures are recorded in the type's relist_error. Then
+// changed since the check is left alone. Each list's re-read, comparison and write are made under
+// the CollectionLock, as an add's are. Failures are recorded in the type's relist_error. Then
 // removes the temporary files that have not been modified for ten minutes (RemoveStaleTempFiles);
 // nothing else is written.
 void Relist(Report& report);

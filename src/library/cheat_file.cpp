@@ -3,6 +3,7 @@
 
 #include "cheat_backup.h"
 #include "collection_files.h"
+#include "collection_lock.h"
 #include "errors.h"
 #include "game_list.h"
 #include "inside_collection.h"
@@ -39,6 +40,7 @@ std::string ComposeCheatText(std::string_view name, std::string_view body) {
 
 void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body) {
     const MachineTypeNames& names = NamesOf(type);
+    const CollectionLock lock(names.add_write_list);
     // Step 1 is AppendGameName, taken apart: the NUL check needs the list before the name, and
     // step 3 writes back the very file read here.
     const ListFile read = ReadListFile(type, names.add_read_list);

@@ -24,7 +24,8 @@ std::string LoadCheatText(TMachineType type, std::string_view name);
 // The name, four empty lines, the body and a final line break.
 std::string ComposeCheatText(std::string_view name, std::string_view body);
 
-// Adds a cheat in three steps, stopping at the first that fails:
+// Adds a cheat in three steps, under the CollectionLock (a wait for it that runs out fails with
+// "Cannot create file" and the list's name), stopping at the first that fails:
 //  1. read the list file and append the name (nothing written yet);
 //  2. write the cheat file, replacing one of the same name (kept meanwhile as a CheatBackup);
 //  3. write the list file back with the name at its end.

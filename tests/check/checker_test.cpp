@@ -16,7 +16,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vantorel::check {
 namespace {
@@ -743,6 +745,18 @@ TEST(Relist, AListLinkedOutsideTheCollectionIsNotWritten) {
     EXPECT_EQ(Of(report, PC).relist_error, "Cannot create file pclist.txt");
     EXPECT_EQ(ReadFile(outside), "A\r\n");
     std::filesystem::remove(outside);
+}
+
+TEST(Relist, WaitsForTheCollectionLockAndGivesUpAfterAWhile) {
+    TempCollection collection;
+    WriteCheat("Cheats/PC/Lost.vrl");
+    Report report = Check();
+    const int holder = ::open(".", O_RDONLY | O_DIRECTORY); // another program adding
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    Relist(report);
+    ::close(holder);
+    EXPECT_EQ(Of(report, PC).relist_error, "Cannot create file pclist.txt");
+    EXPECT_EQ(ReadFile("pclist.txt"), "");
 }
 
 } // namespace

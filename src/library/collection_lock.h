@@ -1,0 +1,33 @@
+// The one lock of the collection: held over every read-modify-write of a list file.
+#pragma once
+
+#include <chrono>
+#include <string_view>
+
+namespace vantorel {
+
+// How long a writer waits for another to let go of the collection.
+inline constexpr std::chrono::milliseconds kCollectionLockWait{3000};
+
+// An exclusive advisory lock (flock) on the working folder itself, held by an add from before it
+// reads the list until after it wrote it, and by vantorel-check --relist around its re-read of a
+// list, its comparison with what it checked and its write. So two programs adding at once, or an
+// add beside --relist, never write a list that misses the other's names. It locks the folder's
+// own descriptor rather than a lock file: a lock file would be a new file, which a planted link
+// could send outside the collection. Being advisory, it holds back only those that take it.
+//
+// Waits at most `wait` for another holder, then throws CannotCreateFile naming `shown` (the list
+// file). Where the folder cannot be opened or its file system refuses locks (flock failing with
+// anything but "held by another"), it goes on without one, as before there was a lock.
+class CollectionLock {
+public:
+    explicit CollectionLock(std::string_view shown, std::chrono::milliseconds wait = kCollectionLockWait);
+    CollectionLock(const CollectionLock&) = delete;
+    CollectionLock& operator=(const CollectionLock&) = delete;
+    ~CollectionLock();
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace vantorel
