@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 #include <exception>
+#include <new>
 
 class QWidget;
 
@@ -28,11 +29,14 @@ QString MessageOf(const std::exception& failure);
 void ShowErrorBox(const QString& message);
 
 // Runs a handler's body; a failure ends it there and goes to the error box, so no exception
-// ever reaches Qt's event loop. What the body did before the failure stays done.
+// ever reaches Qt's event loop. What the body did before the failure stays done. An allocation
+// that fails anywhere in it shows "Out of memory".
 template <typename Body>
 void Guarded(Body&& body) noexcept {
     try {
         body();
+    } catch (const std::bad_alloc&) {
+        ShowErrorBox(QStringLiteral("Out of memory"));
     } catch (const std::exception& failure) {
         ShowErrorBox(MessageOf(failure));
     } catch (...) {

@@ -11,7 +11,10 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "application.h"
 #include "program.h"
@@ -194,6 +197,30 @@ TEST_F(MainWindowTest, CapacitiesFailWithTheirMessages) {
     Choose(List(), RowOf("zephyr"));
     EXPECT_EQ(boxes.Texts().back(), "Text exceeds memo capacity.");
     EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+}
+
+// The address space taken now, from /proc/self/statm.
+std::size_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+TEST_F(MainWindowTest, AnAllocationThatFailsShowsOutOfMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator aborts instead of failing an allocation";
+#endif
+    WriteFile("Cheats/PC/zephyr.vrl", std::string(std::size_t{48} << 20, 'x')); // within every bound
+    Start();
+    rlimit old_limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_AS, &old_limit), 0);
+    rlimit low = old_limit;
+    low.rlim_cur = AddressSpaceInUse() + (std::size_t{16} << 20); // room for the box, not the text
+    ASSERT_EQ(::setrlimit(RLIMIT_AS, &low), 0);
+    Choose(List(), RowOf("zephyr"));
+    ::setrlimit(RLIMIT_AS, &old_limit);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Out of memory."});
 }
 
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutSays) {
