@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The old cheat file kept while an add that replaces it is not yet complete.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one lock of the collection: held over every read-modify-write of a list file.
 #pragma once
 

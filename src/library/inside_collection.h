@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the collection's own writes may land: inside the working folder, wherever links lead.
 #pragma once
 

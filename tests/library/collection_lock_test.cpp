@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The collection lock: real processes adding at once, and a writer kept waiting by a holder.
 #include "cheat_file.h"
 #include "collection_lock.h"

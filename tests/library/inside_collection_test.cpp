@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes of the collection's own files never land outside the working folder, whatever links
 // an unpacked collection holds; reads and exports may go anywhere.
 #include "cheat_export.h"
