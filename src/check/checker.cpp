@@ -59,13 +59,10 @@ bool KeepInCheatsFolder(const ScannedName& entry) {
            });
 }
 
-bool KeepInTypeFolder(const ScannedName& entry) {
-    if (entry.kind == EntryKind::Folder) {
-        return true;
-    }
-    // A name that is not Windows-1252 text still tells a cheat file by its last four bytes.
-    const std::string_view name = entry.cp1252 ? entry.folded : entry.name;
-    return name.size() >= 4 && FoldCaseCp1252(name.substr(name.size() - 4)) == ".vrl";
+// Every entry: a level of a list entry matches any name, a file without ".vrl" or a file where
+// a folder was meant included, and the program then fails on it as the check must.
+bool KeepInTypeFolder(const ScannedName&) {
+    return true;
 }
 
 std::string Join(const std::string& folder, std::string_view name) {

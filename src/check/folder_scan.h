@@ -118,7 +118,7 @@ struct Listing {
 };
 
 // Which entries of a folder are kept: the collection's folder keeps only the list files and
-// "Cheats", the Cheats folder its six type folders, a type folder every folder and cheat file.
+// "Cheats", the Cheats folder its six type folders, a type folder everything.
 struct ScannedName {
     std::string_view name;
     std::string_view folded; // empty when the name is not Windows-1252 text

@@ -4,6 +4,7 @@
 #include "cheat_file.h"
 #include "check_helpers.h"
 #include "checker.h"
+#include "errors.h"
 #include "game_list.h"
 #include "leftover_files.h"
 #include "report.h"
@@ -104,6 +105,19 @@ TEST(Check, ListedGameWithoutCheatFileIsMissing) {
     EXPECT_EQ(pc.findings[1].message,
               "line 3 \"Series\\Gone Too\": no cheat file Cheats/PC/Series/Gone Too.vrl");
     EXPECT_EQ(ExitStatus(report), 1);
+}
+
+TEST(Check, AListLevelMatchesWhatTheProgramWouldOpenThere) {
+    TempCollection collection;
+    WriteList("pclist.txt", "SUB\\x\r\nsub\\x\r\n");
+    WriteCheat("Cheats/PC/sub/x.vrl");
+    WriteCheat("Cheats/PC/SUB", "not a folder, not a cheat"); // the exact name wins
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::Missing, K::CaseDuplicate, K::CaseClash})) << FormatText(report);
+    EXPECT_EQ(pc.findings[0].lines, std::vector<std::size_t>{1});
+    EXPECT_THROW(LoadCheatText(PC, "SUB\\x"), CannotOpenFile);
+    EXPECT_EQ(LoadCheatText(PC, "sub\\x"), "cheat\r\n");
 }
 
 TEST(Check, CheatFileThatNoEntryReachesIsAnOrphanWithItsGameName) {
