@@ -4,7 +4,6 @@
 // platform; prints the median of each and the ratio at the end.
 #include <QApplication>
 #include <QDir>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTextDocument>
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "application.h"
 #include "cheat_export.h"
 #include "cheat_printer.h"
+#include "text_area.h"
 #include "display_text.h"
 #include "program.h"
 
@@ -81,8 +81,8 @@ template <typename Body> void Timed(benchmark::State& state, const std::string& 
 }
 
 void BM_PrintCheatText(benchmark::State& state) {
-    QPlainTextEdit memo;
-    memo.setPlainText(vantorel::ToDisplayText(CheatText()));
+    vantorel::TextArea memo;
+    memo.SetBytes(CheatText());
     const QString path = OutputPath("vantorel-print-bench.pdf");
     int pages = 0;
     Timed(state, "print_cheat_text", [&] {

@@ -53,6 +53,10 @@ std::optional<std::string> Encode(std::string_view utf8, OnUnencodable on_unenco
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+            out.push_back(utf8[i++]); // ASCII stands for itself
+            continue;
+        }
         const std::size_t start = i;
         const char32_t c = NextCodePoint(utf8, i);
         if (const auto byte = EncodeCp1252(c)) {
@@ -121,11 +125,47 @@ std::optional<Utf8Sequence> DecodeUtf8Sequence(std::string_view text) {
     return Utf8Sequence{c, length};
 }
 
+namespace {
+
+// Each byte's UTF-8 form, so that decoding a text is one pass to size it and one to copy.
+struct Utf8Form {
+    unsigned char length;
+    char bytes[3];
+};
+
+const std::array<Utf8Form, 256>& Utf8Forms() {
+    static const std::array<Utf8Form, 256> forms = [] {
+        std::array<Utf8Form, 256> table{};
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            std::string form;
+            AppendUtf8(form, DecodeCp1252(static_cast<unsigned char>(byte)));
+            table[byte].length = static_cast<unsigned char>(form.size());
+            form.copy(table[byte].bytes, form.size());
+        }
+        return table;
+    }();
+    return forms;
+}
+
+} // namespace
+
 std::string Cp1252ToUtf8(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
+    const auto& forms = Utf8Forms();
+    std::size_t size = 0;
     for (const char ch : bytes) {
-        AppendUtf8(out, DecodeCp1252(static_cast<unsigned char>(ch)));
+        size += forms[static_cast<unsigned char>(ch)].length;
+    }
+    std::string out(size, '\0');
+    char* to = out.data();
+    for (const char ch : bytes) {
+        const Utf8Form& form = forms[static_cast<unsigned char>(ch)];
+        if (form.length == 1) {
+            *to++ = ch;
+        } else {
+            for (unsigned k = 0; k < form.length; ++k) {
+                *to++ = form.bytes[k];
+            }
+        }
     }
     return out;
 }

@@ -5,10 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include "application.h"
@@ -16,6 +14,7 @@
 #include "display_text.h"
 #include "keyboard_rules.h"
 #include "machine_type_buttons.h"
+#include "text_area.h"
 #include "window_layout.h"
 
 namespace vantorel {
@@ -79,12 +78,8 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
                                                      scale(kRadioButtons[2]), scale(kRadioButtons[3]),
                                                      scale(kRadioButtons[4]), scale(kRadioButtons[5])});
 
-    memo1 = new QPlainTextEdit(client);
+    memo1 = new TextArea(client);
     memo1->setObjectName(QStringLiteral("memo1"));
-    memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memo1->setTabChangesFocus(true);
     memo1->setGeometry(scale(kMemo1));
 
     // Neither button is a default: Enter in memo1 starts a new line, nothing else.
@@ -123,9 +118,9 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
 
 void TForm3::Button1Click() {
     const std::string name = ToCp1252Bytes(Edit1->text());
-    const std::string body = FromDisplayText(memo1->document()->toRawText());
+    const std::string body = memo1->Bytes();
     SaveNewCheat(SelectedMachineType(radio_buttons_), name, body);
-    memo1->clear();
+    memo1->SetBytes({}); // emptied, with no undo back to the added text
     Edit1->clear();
 }
 

@@ -11,11 +11,12 @@
 
 class QLabel;
 class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 
 namespace vantorel {
+
+class TextArea;
 
 class TForm3 : public QDialog {
     Q_OBJECT
@@ -36,7 +37,7 @@ private:
     QLabel* Label1 = nullptr;
     QLabel* Label2 = nullptr;
     QLineEdit* Edit1 = nullptr;
-    QPlainTextEdit* memo1 = nullptr;
+    TextArea* memo1 = nullptr;
     QPushButton* Button1 = nullptr;
     QPushButton* Button2 = nullptr;
     std::array<QRadioButton*, 6> radio_buttons_{};

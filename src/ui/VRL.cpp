@@ -2,7 +2,6 @@
 // VRL: the main window, Form1 — machine types, the sorted game list and the shown cheat.
 #include "VRL.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -12,12 +11,10 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
-#include <QTextDocument>
 
 #include "Unit2.h"
 #include "Unit3.h"
@@ -35,6 +32,7 @@
 #include "keyboard_rules.h"
 #include "machine_type_buttons.h"
 #include "menu_access_keys.h"
+#include "text_area.h"
 #include "window_layout.h"
 
 namespace vantorel {
@@ -153,15 +151,10 @@ void TForm1::BuildControls(const QImage& logo) {
     Image1->setPixmap(QPixmap::fromImage(logo));
     Image1->setGeometry(scale(kImage1));
 
-    Memo1 = new QPlainTextEdit(client);
+    Memo1 = new TextArea(client);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setTabChangesFocus(true);
     Memo1->setGeometry(scale(kMemo1));
     Memo1->hide();
-    connect(Memo1->document(), &QTextDocument::contentsChanged, this, [this] { memo_bytes_.reset(); });
 
     Edit1 = new QLineEdit(client);
     Edit1->setObjectName(QStringLiteral("Edit1"));
@@ -220,26 +213,15 @@ void TForm1::BuildControls(const QImage& logo) {
 }
 
 std::string TForm1::MemoText() const {
-    if (!memo_bytes_) {
-        memo_bytes_ = FromDisplayText(Memo1->document()->toRawText());
-    }
-    return *memo_bytes_;
+    return Memo1->Bytes();
 }
 
 void TForm1::SetMemoText(const std::string& text) {
-    const std::string shown = text.substr(0, text.find('\0')); // a NUL ends a shown text
-    if (shown.size() > options_.memo_capacity) {
+    // A NUL ends a shown text: only what comes before it counts against the capacity.
+    if (std::string_view(text).substr(0, text.find('\0')).size() > options_.memo_capacity) {
         throw CheatError("Text exceeds memo capacity");
     }
-    try {
-        if (MemoText() == shown) {
-            return; // scroll position and selection stay as they are
-        }
-    } catch (const UnencodableCharacter&) {
-        // typed text that no cheat file can hold differs from any loaded text
-    }
-    Memo1->setPlainText(ToDisplayText(shown));
-    memo_bytes_ = shown;
+    Memo1->SetBytes(text); // an equal text keeps scroll position and selection
 }
 
 void TForm1::ShowList(TMachineType type) { list_model_->Replace(LoadGameList(type)); }
@@ -270,16 +252,10 @@ void TForm1::AddCheat1Click() {
 }
 
 // Adds the source line to Memo1 by the append rule. Whatever the text ends with, that comes to
-// one more break and the footer on a line of its own; inserted at the end, so the text is not
-// set again and a hidden Memo1 stays hidden.
+// one more break and the footer on a line of its own; added at the end, so the text is not set
+// again and a hidden Memo1 stays hidden.
 void TForm1::AppendSourceLine() {
-    const std::optional<std::string> before = memo_bytes_;
-    QTextCursor cursor(Memo1->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QLatin1Char('\n') + FromCp1252Bytes(SourceFooter) + QLatin1Char('\n'));
-    if (before) {
-        memo_bytes_ = AppendSourceFooter(*before);
-    }
+    Memo1->AppendBytes("\r\n" + std::string(SourceFooter) + "\r\n");
 }
 
 void TForm1::PrinttoFile1Click() {

@@ -17,7 +17,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
-class QPlainTextEdit;
 class QPrinter;
 class QRadioButton;
 
@@ -25,6 +24,7 @@ namespace vantorel {
 
 class GameListModel;
 class GameListView;
+class TextArea;
 class TForm2;
 class TForm3;
 
@@ -89,14 +89,11 @@ private:
 
     QLabel* Label1 = nullptr;
     QLabel* Image1 = nullptr;
-    QPlainTextEdit* Memo1 = nullptr;
+    TextArea* Memo1 = nullptr;
     QLineEdit* Edit1 = nullptr;
     GameListView* ListBox1 = nullptr;
     std::array<QRadioButton*, 6> radio_buttons_{};
     GameListModel* list_model_ = nullptr;
-
-    // Memo1's text as bytes while it is known without converting the whole document again.
-    mutable std::optional<std::string> memo_bytes_;
 
     // What the save and print dialogs keep from one showing to the next: the file last chosen
     // and the printer with the settings chosen for it.

@@ -9,19 +9,17 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStringList>
 #include <QTemporaryFile>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <cups/cups.h>
 
 #include "display_text.h"
 #include "line_text.h"
 #include "print_layout.h"
+#include "text_area.h"
 
 namespace vantorel {
 
@@ -72,37 +70,20 @@ private:
     const int font_height_;
 };
 
-// The memo's lines as its CR LF text has them. A block is one line, except that a line separator
-// typed into it (Shift+Enter) starts another; the pieces of a block are read together, when its
-// first line is asked for. Lines are asked for in order.
+// The memo's lines as its CR LF text has them: the count of the text's lines (a final empty
+// piece after the last break is no line), and each line read when it is asked for.
 class MemoLines final : public PrintLineSource {
 public:
-    explicit MemoLines(QPlainTextEdit& memo) : memo_(memo) {}
+    explicit MemoLines(TextArea& memo) : memo_(memo) {}
 
-    std::size_t LineCount() override {
-        return vantorel::LineCount(FromDisplayText(memo_.document()->toRawText()));
-    }
-
-    std::optional<std::string> Line(std::size_t) override {
-        if (next_piece_ == pieces_.size()) {
-            const QTextBlock block = memo_.document()->findBlockByNumber(next_block_++);
-            if (!block.isValid()) {
-                return std::nullopt;
-            }
-            pieces_ = block.text().split(QChar::LineSeparator);
-            next_piece_ = 0;
-        }
-        return ToCp1252Bytes(pieces_[next_piece_++]);
-    }
+    std::size_t LineCount() override { return vantorel::LineCount(memo_.Bytes()); }
+    std::optional<std::string> Line(std::size_t index) override { return memo_.LineBytes(index); }
 
     // Stands in for the printer service's callbacks: the user's events run in the middle.
     void BetweenLines() override { QCoreApplication::processEvents(); }
 
 private:
-    QPlainTextEdit& memo_;
-    int next_block_ = 0;
-    QStringList pieces_;
-    qsizetype next_piece_ = 0;
+    TextArea& memo_;
 };
 
 bool printing = false;
@@ -123,7 +104,7 @@ public:
 
 // Draws the job on `printer`, which must give a drawing surface. On a failure the pages drawn so
 // far are closed off and the failure goes on; the caller discards the output.
-int Draw(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
+int Draw(TextArea& memo, const QFont& font, QPrinter& printer) {
     printer.setDocName(QString());
     QPainter painter;
     if (!painter.begin(&printer)) {
@@ -221,7 +202,7 @@ QColor PrintedTextColour(const QColor& window_text) {
     return luminance > 0.5 ? QColor(Qt::black) : window_text;
 }
 
-int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer) {
+int PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer) {
     const Job job;
     if (!printer.isValid()) {
         throw PrinterNotValid();

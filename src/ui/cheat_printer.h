@@ -9,10 +9,11 @@
 #include "errors.h"
 
 class QFont;
-class QPlainTextEdit;
 class QPrinter;
 
 namespace vantorel {
+
+class TextArea;
 
 // A print was started while another one was still being sent.
 class PrintingInProgress : public CheatError {
@@ -45,7 +46,7 @@ public:
 // Throws PrintingInProgress, PrinterNotValid, PrinterServiceError, or the failure of reading a
 // line (UnencodableCharacter). A failed job leaves no output behind (no PDF file, no CUPS job),
 // and the next call prints again.
-int PrintCheatText(QPlainTextEdit& memo, const QFont& font, QPrinter& printer);
+int PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer);
 
 // The colour the text prints in: the window-text colour, except that a light one (a dark desktop
 // theme's) would leave the page blank on white paper, so it prints black.

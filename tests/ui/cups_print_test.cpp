@@ -4,7 +4,6 @@
 // without it they skip rather than reach the machine's printers.
 #include <QDir>
 #include <QElapsedTimer>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QTest>
@@ -87,7 +86,7 @@ protected:
         return {};
     }
 
-    QPlainTextEdit memo;
+    TextArea memo;
     QStringList outputs;
 };
 

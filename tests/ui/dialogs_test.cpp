@@ -2,7 +2,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -11,6 +10,7 @@
 
 #include "application.h"
 #include "program.h"
+#include "text_area.h"
 #include "temp_collection.h"
 #include "ui_test_support.h"
 
@@ -44,7 +44,7 @@ protected:
     AddCheatsTest() { program.Form1.show(); }
 
     QLineEdit* Name() { return Find<QLineEdit>(&program.Form3, "Edit1"); }
-    QPlainTextEdit* Body() { return Find<QPlainTextEdit>(&program.Form3, "memo1"); }
+    TextArea* Body() { return Find<TextArea>(&program.Form3, "memo1"); }
     QRadioButton* Radio(int n) {
         return Find<QRadioButton>(&program.Form3, ("RadioButton" + std::to_string(n)).c_str());
     }
@@ -72,7 +72,7 @@ TEST_F(AddCheatsTest, AddsTwoCheatsInARowWithTheExactBytes) {
         EXPECT_TRUE(collection.Snapshot().count("Cheats/GB/Pok\xC3\xA9 Quest.vrl") == 0);
         Add();
         EXPECT_TRUE(Name()->text().isEmpty());
-        EXPECT_TRUE(Body()->toPlainText().isEmpty());
+        EXPECT_TRUE(Body()->text().isEmpty());
         EXPECT_TRUE(Radio(6)->isChecked());
         QTest::keyClicks(Name(), "Second");
         Add();
@@ -94,7 +94,7 @@ TEST_F(AddCheatsTest, AFailedAddKeepsTheTypedTextForTheNextTry) {
         Add();
         ASSERT_EQ(boxes.Texts(), QStringList{"Cannot create file Cheats\\N64\\Moss.vrl."});
         EXPECT_EQ(Name()->text(), "Moss");
-        EXPECT_EQ(Body()->toPlainText(), "body");
+        EXPECT_EQ(Body()->text(), "body");
         EXPECT_TRUE(program.Form3.isVisible());
 
         ::mkdir("Cheats/N64", 0755);
@@ -109,11 +109,11 @@ TEST_F(AddCheatsTest, AFailedAddKeepsTheTypedTextForTheNextTry) {
 TEST_F(AddCheatsTest, ACharacterNoCheatFileCanHoldIsRefusedAndKept) {
     Open([this] {
         Name()->setText("Game");
-        Body()->setPlainText(QString::fromUtf8("price 5\u20ac \u03a9"));
+        Body()->setText(QString::fromUtf8("price 5\u20ac \u03a9"));
         Add();
     });
     EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file.")});
-    EXPECT_EQ(Body()->toPlainText(), QString::fromUtf8("price 5\u20ac \u03a9"));
+    EXPECT_EQ(Body()->text(), QString::fromUtf8("price 5\u20ac \u03a9"));
     EXPECT_EQ(ReadFile("pclist.txt"), "");
 }
 
@@ -121,7 +121,7 @@ TEST_F(AddCheatsTest, KeepsItsTextAndTypeBetweenShowingsAndEscapeDoesNothing) {
     Open([this] {
         Radio(4)->click();
         Name()->setText("Half");
-        Body()->setPlainText("typed");
+        Body()->setText("typed");
         QTest::keyClick(Body(), Qt::Key_Escape);
         EXPECT_TRUE(program.Form3.isVisible());
         QTest::keyClick(Name(), Qt::Key_Return); // neither button is a default
@@ -131,7 +131,7 @@ TEST_F(AddCheatsTest, KeepsItsTextAndTypeBetweenShowingsAndEscapeDoesNothing) {
     });
     Open([this] {
         EXPECT_EQ(Name()->text(), "Half");
-        EXPECT_EQ(Body()->toPlainText(), "typed");
+        EXPECT_EQ(Body()->text(), "typed");
         EXPECT_TRUE(Radio(4)->isChecked());
     });
     EXPECT_EQ(ReadFile("psxlist.txt"), ""); // closing adds nothing

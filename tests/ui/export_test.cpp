@@ -4,7 +4,6 @@
 #include <QFileSystemModel>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "cheat_export.h"
 #include "program.h"
+#include "text_area.h"
 #include "temp_collection.h"
 #include "ui_test_support.h"
 
@@ -48,7 +48,7 @@ protected:
         return std::filesystem::create_directory(out.toStdString());
     }
 
-    QPlainTextEdit* Memo() { return Find<QPlainTextEdit>(&program.Form1, "Memo1"); }
+    TextArea* Memo() { return Find<TextArea>(&program.Form1, "Memo1"); }
     void Choose(const char* name) {
         auto* list = Find<QListView>(&program.Form1, "ListBox1");
         const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
@@ -203,10 +203,10 @@ TEST_F(ExportTest, FailuresComeAfterTheSourceLineIsAppended) {
     EXPECT_EQ(program.Form1.MemoText(), "Bare\r\n" + kFooter + "\r\n");
     EXPECT_EQ(ReadFile((out + "/old.cht").toStdString()), "old");
 
-    Memo()->appendPlainText(QString::fromUtf8("\u03a9"));
+    Memo()->append(QString::fromUtf8("\u03a9"));
     Export(out + "/omega.cht");
     EXPECT_EQ(boxes.Texts().back(), QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file."));
-    EXPECT_TRUE(Memo()->toPlainText().endsWith(QString::fromUtf8("\u03a9\n") + QString::fromLatin1(kFooter.c_str()) + "\n"));
+    EXPECT_TRUE(Memo()->text().endsWith(QString::fromUtf8("\u03a9\r\n") + QString::fromLatin1(kFooter.c_str()) + "\r\n"));
     EXPECT_FALSE(testing::Exists((out + "/omega.cht").toStdString()));
 }
 

@@ -3,13 +3,11 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -19,6 +17,7 @@
 #include "application.h"
 #include "program.h"
 #include "temp_collection.h"
+#include "text_area.h"
 #include "ui_test_support.h"
 
 namespace vantorel {
@@ -51,7 +50,7 @@ protected:
     }
 
     QListView* List() { return Find<QListView>(&program->Form1, "ListBox1"); }
-    QPlainTextEdit* Memo() { return Find<QPlainTextEdit>(&program->Form1, "Memo1"); }
+    TextArea* Memo() { return Find<TextArea>(&program->Form1, "Memo1"); }
     QLineEdit* Edit() { return Find<QLineEdit>(&program->Form1, "Edit1"); }
     QRadioButton* Radio(int n) {
         return Find<QRadioButton>(&program->Form1, ("RadioButton" + std::to_string(n)).c_str());
@@ -86,7 +85,7 @@ TEST_F(MainWindowTest, ChoosingAGameShowsItsCheatAndATypeSwitchKeepsIt) {
     Choose(List(), RowOf("zephyr"));
     EXPECT_TRUE(Memo()->isVisible());
     EXPECT_EQ(Edit()->text(), "zephyr");
-    EXPECT_EQ(Memo()->toPlainText(), "zephyr\nlone LF\n");
+    EXPECT_EQ(Memo()->text(), "zephyr\r\nlone LF\r\n"); // the area itself holds CR LF
     EXPECT_EQ(program->Form1.MemoText(), "zephyr\r\nlone LF\r\n");
 
     Radio(2)->click();
@@ -144,26 +143,44 @@ TEST_F(MainWindowTest, MissingListAtStartStillOpensTheWindow) {
 
 TEST_F(MainWindowTest, AnEqualTextLeavesTheMemoUntouched) {
     WriteFile("pclist.txt", "Ashen\r\nashen\r\n"); // both name the same file
+    std::string cheat;
+    for (int i = 0; i < 200; ++i) {
+        cheat += "line " + std::to_string(i) + " " + std::string(300, 'x') + "\r\n";
+    }
+    WriteFile("Cheats/PC/Ashen.vrl", cheat);
     Start();
     Choose(List(), 0);
-    QTextCursor cursor = Memo()->textCursor();
-    cursor.setPosition(3);
-    cursor.setPosition(6, QTextCursor::KeepAnchor);
-    Memo()->setTextCursor(cursor);
-    QSignalSpy changes(Memo()->document(), &QTextDocument::contentsChanged);
+    Memo()->setSelection(120, 3, 120, 6);
+    Memo()->SendScintilla(TextArea::SCI_SETFIRSTVISIBLELINE, 100UL);
+    Memo()->SendScintilla(TextArea::SCI_SETXOFFSET, 200UL);
+    const auto view = [this] {
+        int line_from = 0, index_from = 0, line_to = 0, index_to = 0;
+        Memo()->getSelection(&line_from, &index_from, &line_to, &index_to);
+        return std::vector<long>{line_from,
+                                 index_from,
+                                 line_to,
+                                 index_to,
+                                 Memo()->SendScintilla(TextArea::SCI_GETFIRSTVISIBLELINE),
+                                 Memo()->SendScintilla(TextArea::SCI_GETXOFFSET)};
+    };
+    const std::vector<long> before = view();
+    ASSERT_EQ(before, (std::vector<long>{120, 3, 120, 6, 100, 200}));
+    QSignalSpy changes(Memo(), &TextArea::textChanged);
     Choose(List(), 1);
     EXPECT_EQ(changes.count(), 0);
-    EXPECT_EQ(Memo()->textCursor().selectionStart(), 3);
-    EXPECT_EQ(Memo()->textCursor().selectionEnd(), 6);
+    EXPECT_EQ(view(), before);
 
-    Memo()->insertPlainText("edit ");
+    Memo()->insert("edit ");
     // A click on the entry already selected loads nothing, so the edit stays.
     const QRect row = List()->visualRect(List()->model()->index(1, 0));
     QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, row.center());
-    EXPECT_TRUE(Memo()->toPlainText().contains("edit "));
+    EXPECT_TRUE(Memo()->text().contains("edit "));
 
-    Choose(List(), 0); // an edited text is no longer equal: it is replaced
-    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+    Choose(List(), 0); // an edited text is no longer equal: it is replaced, shown from its start
+    EXPECT_EQ(program->Form1.MemoText(), cheat);
+    EXPECT_EQ(Memo()->SendScintilla(TextArea::SCI_GETFIRSTVISIBLELINE), 0);
+    EXPECT_EQ(Memo()->SendScintilla(TextArea::SCI_GETXOFFSET), 0);
+    EXPECT_FALSE(Memo()->isUndoAvailable()); // a loaded text is no edit to undo
 }
 
 TEST_F(MainWindowTest, EveryByteButNulRoundTripsThroughTheMemo) {
@@ -181,12 +198,14 @@ TEST_F(MainWindowTest, EveryByteButNulRoundTripsThroughTheMemo) {
     Choose(List(), RowOf("Ashen"));
     EXPECT_EQ(program->Form1.MemoText(), bytes); // the NUL and what follows are not shown
     Memo()->selectAll();
-    Memo()->insertPlainText(Memo()->toPlainText().left(0) + QString::fromUtf8("\u00a0\u20ac\n"));
+    Memo()->replaceSelectedText(QString::fromUtf8("\u00a0\u20ac\n")); // a lone LF, as a drop may bring
     EXPECT_EQ(program->Form1.MemoText(), "\xA0\x80\r\n");
 }
 
 TEST_F(MainWindowTest, CapacitiesFailWithTheirMessages) {
     WriteFile("Cheats/PC/zephyr.vrl", std::string(200, 'x'));
+    // Only what comes before a NUL is shown, so only that counts.
+    WriteFile("Cheats/PC/Ashen.vrl", std::string(100, 'a') + '\0' + std::string(200, 'z'));
     TForm1::Options options;
     options.memo_capacity = 100;
     options.list_capacity = 3;
@@ -194,9 +213,10 @@ TEST_F(MainWindowTest, CapacitiesFailWithTheirMessages) {
     EXPECT_EQ(boxes.Texts(), QStringList{"Unable to insert a line."});
     EXPECT_EQ(Rows(List()), (QStringList{"", "Ashen", "zephyr"})); // the first three of the file
     Choose(List(), RowOf("Ashen"));
+    EXPECT_EQ(boxes.shown.size(), 1u);
     Choose(List(), RowOf("zephyr"));
     EXPECT_EQ(boxes.Texts().back(), "Text exceeds memo capacity.");
-    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n");
+    EXPECT_EQ(program->Form1.MemoText(), std::string(100, 'a'));
 }
 
 // The address space taken now, from /proc/self/statm.

@@ -7,11 +7,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPalette>
-#include <QPlainTextEdit>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -28,6 +25,7 @@ using testing::ExpectCheatPrinted;
 using testing::ExpectLinesInOrder;
 using testing::PdfPageCount;
 using testing::PdfPageTexts;
+using testing::WithoutSpaces;
 
 class PrintTest : public ::testing::Test {
 protected:
@@ -55,7 +53,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    QPlainTextEdit memo;
+    TextArea memo;
 };
 
 struct Layout {
@@ -113,7 +111,7 @@ std::vector<Word> FirstPageWords(const QString& pdf) {
 // text lines advance by the text's height plus 2, an empty one by the font's height (11 pixels
 // for 8 points at 96 per inch), and a tab goes to the next multiple of 8 average widths.
 TEST_F(PrintTest, PlacesLinesFromThePrintableCornerByTheirAdvances) {
-    memo.setPlainText(QStringLiteral("First line\nab\tTabbed\n\nAfter empty"));
+    memo.SetBytes("First line\r\nab\tTabbed\r\n\r\nAfter empty");
     const auto printer = PdfPrinter(Path("placed.pdf"));
     ASSERT_EQ(printer->resolution(), 96);
     PrintCheatText(memo, WindowFont(), *printer);
@@ -147,7 +145,7 @@ TEST_F(PrintTest, TextPrintsInTheWindowTextColourOrBlackWhereThatIsLight) {
         QPalette palette = before;
         palette.setColor(QPalette::WindowText, window_text);
         QGuiApplication::setPalette(palette);
-        memo.setPlainText(QStringLiteral("MMMM WWWW"));
+        memo.SetBytes("MMMM WWWW");
         const QString pdf = Path("colour.pdf");
         PrintCheatText(memo, WindowFont(), *PdfPrinter(pdf));
         QGuiApplication::setPalette(before);
@@ -172,10 +170,10 @@ TEST_F(PrintTest, TextPrintsInTheWindowTextColourOrBlackWhereThatIsLight) {
 }
 
 TEST_F(PrintTest, ReadsEachLineJustBeforeItIsDrawn) {
-    memo.setPlainText(QStringLiteral("L0\nL1\nL2\nL3\nL4\nL5"));
+    memo.SetBytes("L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5");
     // After the first line the text shrinks to three lines and changes: the rest print as
     // the memo then holds them, and the lines it no longer has print empty.
-    WhilePrinting([this] { memo.setPlainText(QStringLiteral("X0\nX1\nX2")); });
+    WhilePrinting([this] { memo.SetBytes("X0\r\nX1\r\nX2"); });
 
     PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("edited.pdf")));
 
@@ -183,18 +181,16 @@ TEST_F(PrintTest, ReadsEachLineJustBeforeItIsDrawn) {
     ExpectLinesInOrder(pages, {"L0", "X1", "X2"});
 }
 
-TEST_F(PrintTest, ALineSeparatorInsideALinePrintsAsTheLineItStarts) {
-    memo.setPlainText(QStringLiteral("one\ntwo"));
-    QTextCursor cursor(memo.document());
-    cursor.movePosition(QTextCursor::EndOfBlock);
-    cursor.insertText(QStringLiteral("\u2028half")); // Shift+Enter after "one"
+// Each line is cut after it is encoded: 5000 characters of two UTF-8 bytes each print 4096.
+TEST_F(PrintTest, CutsEachLineAt4096CharactersAndCountsLinesByTheText) {
+    const std::string accents(5000, '\xE9');
+    memo.SetBytes("\xE9t\xE9\r\n" + accents + "\r\nlast\r\n");
 
-    PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("separator.pdf")));
+    PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("cut.pdf")));
 
-    const QStringList pages = PdfPageTexts(Path("separator.pdf"));
-    ExpectLinesInOrder(pages, {"one", "half", "two"});
-    EXPECT_TRUE(pages.join(QString()).contains(
-        QRegularExpression(QStringLiteral("one\\s*\\n\\s*half\\s*\\n\\s*two"))));
+    const QStringList pages = PdfPageTexts(Path("cut.pdf"));
+    EXPECT_EQ(WithoutSpaces(pages.join(QString())).count(QChar(0xE9)), 4096 + 2);
+    ExpectLinesInOrder(pages, {"\xE9t\xE9", std::string(4096, '\xE9'), "last"});
 }
 
 TEST_F(PrintTest, ASecondPrintWhileOneRunsFailsAndTheFirstCompletes) {
@@ -216,7 +212,7 @@ TEST_F(PrintTest, ASecondPrintWhileOneRunsFailsAndTheFirstCompletes) {
 }
 
 TEST_F(PrintTest, APrinterWithoutADrawingSurfaceIsNotValid) {
-    memo.setPlainText(QStringLiteral("line"));
+    memo.SetBytes("line");
     for (const QString& target : {QString(), Path("no-such-folder/out.pdf")}) {
         SCOPED_TRACE(target.toStdString());
         EXPECT_EQ(FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(target)); }),
@@ -229,10 +225,7 @@ TEST_F(PrintTest, APrinterWithoutADrawingSurfaceIsNotValid) {
 TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
     testing::ShowCheat(memo);
     // A character the cheat text cannot hold is typed into a line still to be printed.
-    WhilePrinting([this] {
-        QTextCursor cursor(memo.document()->findBlockByNumber(20));
-        cursor.insertText(QStringLiteral("\u2192"));
-    });
+    WhilePrinting([this] { memo.insertAt(QStringLiteral("\u2192"), 20, 0); });
 
     EXPECT_EQ(FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("failed.pdf"))); }),
               "Character \"\u2192\" cannot be stored in a cheat file");

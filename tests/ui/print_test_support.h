@@ -2,8 +2,8 @@
 // What the printing tests share: a cheat that needs every kind of printed line, and reading a
 // printed PDF back with poppler's tools.
 #pragma once
+#include "text_area.h"
 
-#include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QString>
@@ -59,12 +59,12 @@ inline std::vector<std::string> PrintedLines() {
     return lines;
 }
 
-inline void ShowCheat(QPlainTextEdit& memo) {
+inline void ShowCheat(TextArea& memo) {
     std::string text;
     for (const std::string& line : CheatLines()) {
         text += line + "\r\n";
     }
-    memo.setPlainText(ToDisplayText(AppendSourceFooter(text)));
+    memo.SetBytes(AppendSourceFooter(text));
 }
 
 inline QString Run(const QString& program, const QStringList& arguments) {

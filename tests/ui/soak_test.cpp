@@ -6,11 +6,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
-#include <QTextDocument>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
@@ -24,6 +22,7 @@
 #include "display_text.h"
 #include "line_text.h"
 #include "program.h"
+#include "text_area.h"
 #include "temp_collection.h"
 #include "ui_test_support.h"
 
@@ -155,9 +154,9 @@ private:
     }
 
     void EditMemo() {
-        auto* memo = Find<QPlainTextEdit>(&program_->Form1, "Memo1");
-        memo->moveCursor(Pick(2) ? QTextCursor::End : QTextCursor::Start);
-        memo->insertPlainText(RandomText(12));
+        auto* memo = Find<TextArea>(&program_->Form1, "Memo1");
+        memo->SendScintilla(Pick(2) ? TextArea::SCI_DOCUMENTEND : TextArea::SCI_DOCUMENTSTART);
+        memo->insert(RandomText(12));
     }
 
     void AddCheats() {
@@ -167,7 +166,7 @@ private:
             for (int i = 0; i < adds; ++i) {
                 Find<QRadioButton>(&dialog, ("RadioButton" + std::to_string(1 + Pick(6))).c_str())->click();
                 Find<QLineEdit>(&dialog, "Edit1")->setText(RandomName());
-                Find<QPlainTextEdit>(&dialog, "memo1")->setPlainText(RandomText(30));
+                Find<TextArea>(&dialog, "memo1")->setText(RandomText(30));
                 AddOnce(dialog);
             }
             Find<QPushButton>(&dialog, "Button2")->click();
@@ -184,12 +183,11 @@ private:
             }
         }
         const QString typed_name = Find<QLineEdit>(&dialog, "Edit1")->text();
-        // The raw text: toPlainText() would turn the no-break space into a plain one.
-        const QString typed_body = Find<QPlainTextEdit>(&dialog, "memo1")->document()->toRawText();
+        const QString typed_body = Find<TextArea>(&dialog, "memo1")->text();
         const auto name = TryUtf8ToCp1252(typed_name.toStdString());
         std::optional<std::string> body;
         try {
-            body = FromDisplayText(typed_body);
+            body = NormalizeLineBreaks(Utf8ToCp1252(typed_body.toStdString()));
         } catch (const std::exception&) {
         }
         const int boxes_before = int(error_boxes_.size());

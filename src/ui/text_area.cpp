@@ -1,0 +1,267 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "text_area.h"
+
+#include "cp1252.h"
+#include "line_text.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+namespace vantorel {
+
+namespace {
+
+// A key with its modifiers as Scintilla's key map names it.
+constexpr long Key(int key, int modifiers = QsciScintillaBase::SCMOD_NORM) {
+    return key | (modifiers << 16);
+}
+
+// The keys of a plain text area, and nothing else: Scintilla's own map has a code editor's
+// extras (Ctrl+L cuts a line, Ctrl+D duplicates it, Ctrl+T swaps two, Ctrl++ zooms, ...).
+void AssignPlainKeys(const QsciScintillaBase& area) {
+    using S = QsciScintillaBase;
+    constexpr int kShift = S::SCMOD_SHIFT;
+    constexpr int kCtrl = S::SCMOD_CTRL;
+    struct Binding {
+        long key;
+        int command;
+    };
+    static constexpr Binding kBindings[] = {
+        {Key(S::SCK_LEFT), S::SCI_CHARLEFT},
+        {Key(S::SCK_LEFT, kShift), S::SCI_CHARLEFTEXTEND},
+        {Key(S::SCK_LEFT, kCtrl), S::SCI_WORDLEFT},
+        {Key(S::SCK_LEFT, kCtrl | kShift), S::SCI_WORDLEFTEXTEND},
+        {Key(S::SCK_RIGHT), S::SCI_CHARRIGHT},
+        {Key(S::SCK_RIGHT, kShift), S::SCI_CHARRIGHTEXTEND},
+        {Key(S::SCK_RIGHT, kCtrl), S::SCI_WORDRIGHT},
+        {Key(S::SCK_RIGHT, kCtrl | kShift), S::SCI_WORDRIGHTEXTEND},
+        {Key(S::SCK_UP), S::SCI_LINEUP},
+        {Key(S::SCK_UP, kShift), S::SCI_LINEUPEXTEND},
+        {Key(S::SCK_DOWN), S::SCI_LINEDOWN},
+        {Key(S::SCK_DOWN, kShift), S::SCI_LINEDOWNEXTEND},
+        {Key(S::SCK_HOME), S::SCI_HOME},
+        {Key(S::SCK_HOME, kShift), S::SCI_HOMEEXTEND},
+        {Key(S::SCK_HOME, kCtrl), S::SCI_DOCUMENTSTART},
+        {Key(S::SCK_HOME, kCtrl | kShift), S::SCI_DOCUMENTSTARTEXTEND},
+        {Key(S::SCK_END), S::SCI_LINEEND},
+        {Key(S::SCK_END, kShift), S::SCI_LINEENDEXTEND},
+        {Key(S::SCK_END, kCtrl), S::SCI_DOCUMENTEND},
+        {Key(S::SCK_END, kCtrl | kShift), S::SCI_DOCUMENTENDEXTEND},
+        {Key(S::SCK_PRIOR), S::SCI_PAGEUP},
+        {Key(S::SCK_PRIOR, kShift), S::SCI_PAGEUPEXTEND},
+        {Key(S::SCK_NEXT), S::SCI_PAGEDOWN},
+        {Key(S::SCK_NEXT, kShift), S::SCI_PAGEDOWNEXTEND},
+        {Key(S::SCK_BACK), S::SCI_DELETEBACK},
+        {Key(S::SCK_BACK, kShift), S::SCI_DELETEBACK},
+        {Key(S::SCK_BACK, kCtrl), S::SCI_DELWORDLEFT},
+        {Key(S::SCK_DELETE), S::SCI_CLEAR},
+        {Key(S::SCK_DELETE, kShift), S::SCI_CUT},
+        {Key(S::SCK_DELETE, kCtrl), S::SCI_DELWORDRIGHT},
+        {Key(S::SCK_INSERT, kCtrl), S::SCI_COPY},
+        {Key(S::SCK_INSERT, kShift), S::SCI_PASTE},
+        {Key(S::SCK_RETURN), S::SCI_NEWLINE},
+        {Key(S::SCK_RETURN, kShift), S::SCI_NEWLINE},
+        {Key('A', kCtrl), S::SCI_SELECTALL},
+        {Key('C', kCtrl), S::SCI_COPY},
+        {Key('X', kCtrl), S::SCI_CUT},
+        {Key('V', kCtrl), S::SCI_PASTE},
+        {Key('Z', kCtrl), S::SCI_UNDO},
+        {Key('Z', kCtrl | kShift), S::SCI_REDO},
+        {Key('Y', kCtrl), S::SCI_REDO},
+    };
+    area.SendScintilla(S::SCI_CLEARALLCMDKEYS);
+    for (const Binding& binding : kBindings) {
+        area.SendScintilla(S::SCI_ASSIGNCMDKEY, static_cast<unsigned long>(binding.key),
+                           long{binding.command});
+    }
+}
+
+// The same mouse event without Alt, which would start a rectangular selection.
+QMouseEvent WithoutAlt(const QMouseEvent& event) {
+    return QMouseEvent(event.type(), event.position(), event.scenePosition(), event.globalPosition(),
+                       event.button(), event.buttons(), event.modifiers() & ~Qt::AltModifier,
+                       event.pointingDevice());
+}
+
+// Strips the line break Scintilla returns a line with: CR LF, or the lone CR or LF a drop from
+// another program may have brought.
+std::string_view WithoutBreak(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') {
+        line.remove_suffix(1);
+    }
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+} // namespace
+
+TextArea::TextArea(QWidget* parent) : QsciScintilla(parent) {
+    // A document with no style bytes: without a lexer every character has the default style,
+    // and the document is half the size.
+    const long document = SendScintilla(SCI_CREATEDOCUMENT, 0UL, long{SC_DOCUMENTOPTION_STYLES_NONE});
+    SendScintilla(SCI_SETDOCPOINTER, 0UL, reinterpret_cast<void*>(document));
+    SendScintilla(SCI_RELEASEDOCUMENT, 0UL, reinterpret_cast<void*>(document)); // the view holds it now
+
+    // Settings of the document itself come after it is in place.
+    setLexer(nullptr);
+    setUtf8(true);
+    setEolMode(EolWindows);
+    SendScintilla(SCI_SETPASTECONVERTENDINGS, 1UL); // a pasted lone CR or LF becomes CR LF
+
+    for (long margin = 0; margin < SendScintilla(SCI_GETMARGINS); ++margin) {
+        SendScintilla(SCI_SETMARGINWIDTHN, static_cast<unsigned long>(margin), 0L);
+    }
+    setWrapMode(WrapNone);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SendScintilla(SCI_SETHSCROLLBAR, 1UL);
+    SendScintilla(SCI_SETVSCROLLBAR, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1UL);
+
+    setAutoIndent(false);
+    setBraceMatching(NoBraceMatch);
+    setAutoCompletionSource(AcsNone);
+    setCallTipsStyle(CallTipsNone);
+    setFolding(NoFoldStyle);
+    setIndentationGuides(false);
+    setCaretLineVisible(false);
+    setWhitespaceVisibility(WsInvisible);
+    setEdgeMode(EdgeNone);
+    SendScintilla(SCI_SETMULTIPLESELECTION, 0UL);
+    SendScintilla(SCI_SETADDITIONALSELECTIONTYPING, 0UL);
+    SendScintilla(SCI_SETMOUSESELECTIONRECTANGULARSWITCH, 0UL);
+    SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, static_cast<unsigned long>(SCVS_NONE));
+
+    AssignPlainKeys(*this);
+    ApplyFont();
+    ApplyColours();
+}
+
+TextArea::~TextArea() = default;
+
+std::string TextArea::Bytes() const {
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    return NormalizeLineBreaks(Utf8ToCp1252(std::string_view(text, length)));
+}
+
+bool TextArea::SetBytes(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0')); // a NUL ends a shown text
+    const std::string utf8 = Cp1252ToUtf8(bytes);
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    const auto* shown = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    if (std::string_view(shown, length) == utf8) {
+        return false;
+    }
+    // Loading is no edit to undo, and the history would keep a copy of both texts.
+    SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    SendScintilla(SCI_SETTEXT, 0UL, utf8.c_str());
+    SendScintilla(SCI_EMPTYUNDOBUFFER);
+    SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
+    SendScintilla(SCI_SETSCROLLWIDTH, 1UL); // the width tracks the new text's lines from here
+    SendScintilla(SCI_SETXOFFSET, 0UL);
+    SendScintilla(SCI_GOTOPOS, 0UL);
+    return true;
+}
+
+void TextArea::AppendBytes(std::string_view bytes) {
+    const std::string utf8 = Cp1252ToUtf8(bytes);
+    SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+}
+
+std::optional<std::string> TextArea::LineBytes(std::size_t index) const {
+    if (index >= static_cast<std::size_t>(SendScintilla(SCI_GETLINECOUNT))) {
+        return std::nullopt;
+    }
+    const auto length =
+        static_cast<std::size_t>(SendScintilla(SCI_LINELENGTH, static_cast<unsigned long>(index)));
+    std::string line(length, '\0');
+    SendScintilla(SCI_GETLINE, static_cast<unsigned long>(index), static_cast<void*>(line.data()));
+    return Utf8ToCp1252(WithoutBreak(line));
+}
+
+// Tab and Shift+Tab move the focus, as in any plain text area; Scintilla would insert a tab.
+bool TextArea::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
+}
+
+// Ctrl with the wheel scrolls like the wheel alone: the text has one size.
+void TextArea::wheelEvent(QWheelEvent* event) {
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        QsciScintilla::wheelEvent(event);
+        return;
+    }
+    QWheelEvent plain(event->position(), event->globalPosition(), event->pixelDelta(), event->angleDelta(),
+                      event->buttons(), event->modifiers() & ~Qt::ControlModifier, event->phase(),
+                      event->inverted(), event->source(), event->pointingDevice());
+    QsciScintilla::wheelEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+void TextArea::mousePressEvent(QMouseEvent* event) {
+    QMouseEvent plain = WithoutAlt(*event);
+    QsciScintilla::mousePressEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+void TextArea::mouseMoveEvent(QMouseEvent* event) {
+    QMouseEvent plain = WithoutAlt(*event);
+    QsciScintilla::mouseMoveEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+void TextArea::mouseReleaseEvent(QMouseEvent* event) {
+    QMouseEvent plain = WithoutAlt(*event);
+    QsciScintilla::mouseReleaseEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    QMouseEvent plain = WithoutAlt(*event);
+    QsciScintilla::mouseDoubleClickEvent(&plain);
+    event->setAccepted(plain.isAccepted());
+}
+
+// A rectangular block copied in another Scintilla pastes here as plain lines.
+QByteArray TextArea::fromMimeData(const QMimeData* source, bool& rectangular) const {
+    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
+    rectangular = false;
+    return text;
+}
+
+// The font and colours follow the window's, as a plain text area's do.
+void TextArea::changeEvent(QEvent* event) {
+    QsciScintilla::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        ApplyFont();
+    } else if (event->type() == QEvent::PaletteChange) {
+        ApplyColours();
+    }
+}
+
+void TextArea::ApplyFont() {
+    const QFont f = font();
+    const double points = f.pointSizeF() > 0 ? f.pointSizeF() : f.pixelSize() * 72.0 / logicalDpiY();
+    SendScintilla(SCI_STYLESETFONT, static_cast<uintptr_t>(STYLE_DEFAULT), f.family().toUtf8().constData());
+    SendScintilla(SCI_STYLESETSIZEFRACTIONAL, static_cast<unsigned long>(STYLE_DEFAULT),
+                  long(qRound(points * double(SC_FONT_SIZE_MULTIPLIER))));
+    SendScintilla(SCI_STYLESETWEIGHT, static_cast<unsigned long>(STYLE_DEFAULT), long{f.weight()});
+    SendScintilla(SCI_STYLESETITALIC, static_cast<unsigned long>(STYLE_DEFAULT), long{f.italic()});
+    SendScintilla(SCI_STYLECLEARALL);
+}
+
+void TextArea::ApplyColours() {
+    const QPalette& p = palette();
+    SendScintilla(SCI_STYLESETBACK, static_cast<unsigned long>(STYLE_DEFAULT), p.color(QPalette::Base));
+    SendScintilla(SCI_STYLESETFORE, static_cast<unsigned long>(STYLE_DEFAULT), p.color(QPalette::Text));
+    SendScintilla(SCI_STYLECLEARALL);
+    SendScintilla(SCI_SETSELBACK, 1UL, p.color(QPalette::Highlight));
+    SendScintilla(SCI_SETSELFORE, 1UL, p.color(QPalette::HighlightedText));
+    SendScintilla(SCI_SETCARETFORE, p.color(QPalette::Text));
+}
+
+} // namespace vantorel
