@@ -5,7 +5,6 @@
 #include "line_text.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QWheelEvent>
 
 namespace vantorel {
@@ -77,13 +76,6 @@ void AssignPlainKeys(const QsciScintillaBase& area) {
     }
 }
 
-// The same mouse event without Alt, which would start a rectangular selection.
-QMouseEvent WithoutAlt(const QMouseEvent& event) {
-    return QMouseEvent(event.type(), event.position(), event.scenePosition(), event.globalPosition(),
-                       event.button(), event.buttons(), event.modifiers() & ~Qt::AltModifier,
-                       event.pointingDevice());
-}
-
 // Strips the line break Scintilla returns a line with: CR LF, or the lone CR or LF a drop from
 // another program may have brought.
 std::string_view WithoutBreak(std::string_view line) {
@@ -137,6 +129,8 @@ TextArea::TextArea(QWidget* parent) : QsciScintilla(parent) {
     SendScintilla(SCI_SETVIRTUALSPACEOPTIONS, static_cast<unsigned long>(SCVS_NONE));
 
     AssignPlainKeys(*this);
+    // QScintilla sets a font of its own; the text area takes the window's, as other controls do.
+    QWidget::setFont(QFont());
     ApplyFont();
     ApplyColours();
 }
@@ -189,6 +183,21 @@ bool TextArea::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
 }
 
+// A key with Ctrl (and without Alt, which with Ctrl is AltGr) types nothing: it is a command
+// or nothing at all, whatever character the keyboard reports with it.
+void TextArea::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier) || event->text().isEmpty()) {
+        QsciScintilla::keyPressEvent(event);
+        return;
+    }
+    QKeyEvent command(event->type(), event->key(), modifiers, event->nativeScanCode(),
+                      event->nativeVirtualKey(), event->nativeModifiers(), QString(), event->isAutoRepeat(),
+                      event->count(), event->device());
+    QsciScintilla::keyPressEvent(&command);
+    event->setAccepted(command.isAccepted());
+}
+
 // Ctrl with the wheel scrolls like the wheel alone: the text has one size.
 void TextArea::wheelEvent(QWheelEvent* event) {
     if (!(event->modifiers() & Qt::ControlModifier)) {
@@ -200,37 +209,6 @@ void TextArea::wheelEvent(QWheelEvent* event) {
                       event->inverted(), event->source(), event->pointingDevice());
     QsciScintilla::wheelEvent(&plain);
     event->setAccepted(plain.isAccepted());
-}
-
-void TextArea::mousePressEvent(QMouseEvent* event) {
-    QMouseEvent plain = WithoutAlt(*event);
-    QsciScintilla::mousePressEvent(&plain);
-    event->setAccepted(plain.isAccepted());
-}
-
-void TextArea::mouseMoveEvent(QMouseEvent* event) {
-    QMouseEvent plain = WithoutAlt(*event);
-    QsciScintilla::mouseMoveEvent(&plain);
-    event->setAccepted(plain.isAccepted());
-}
-
-void TextArea::mouseReleaseEvent(QMouseEvent* event) {
-    QMouseEvent plain = WithoutAlt(*event);
-    QsciScintilla::mouseReleaseEvent(&plain);
-    event->setAccepted(plain.isAccepted());
-}
-
-void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
-    QMouseEvent plain = WithoutAlt(*event);
-    QsciScintilla::mouseDoubleClickEvent(&plain);
-    event->setAccepted(plain.isAccepted());
-}
-
-// A rectangular block copied in another Scintilla pastes here as plain lines.
-QByteArray TextArea::fromMimeData(const QMimeData* source, bool& rectangular) const {
-    QByteArray text = QsciScintilla::fromMimeData(source, rectangular);
-    rectangular = false;
-    return text;
 }
 
 // The font and colours follow the window's, as a plain text area's do.
