@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 if(TARGET vantorel_ui)
-    add_executable(ui_bench ui.cpp)
+    add_executable(ui_bench ui.cpp ui_text_area.cpp)
     set_target_properties(ui_bench PROPERTIES OUTPUT_NAME ui)
     target_link_libraries(ui_bench PRIVATE vantorel_ui Qt6::Test benchmark::benchmark)
     # The list bound as a process of its own, run beside the program's start-up.

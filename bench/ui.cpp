@@ -4,13 +4,12 @@
 //    (time and peak memory) and switching between two types of that size, each beside the bound
 //    of list_bound.h measured in the same run (the bound's start-up is a process of its own),
 //    and Form1 created and shown and the switch beside a QListView on a QStringListModel;
-//  - showing a 50 MB cheat, beside QPlainTextEdit::setPlainText of the decoded text.
+//  - showing cheats in Memo1: ui_text_area.cpp, in a collection of its own.
 // Runs on the offscreen platform; prints the median of each and the ratios at the end, e.g.
 //   build/bench/ui --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true --benchmark_filter=List
 #include <QApplication>
 #include <QListView>
-#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QStringListModel>
 #include <QTest>
@@ -29,6 +28,7 @@
 #include "list_bound.h"
 #include "logo.h"
 #include "program.h"
+#include "ui_text_area.h"
 
 extern char** environ;
 
@@ -38,7 +38,6 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGames = 100'000;
-constexpr std::size_t kCheatBytes = 50'000'000;
 
 std::map<std::string, std::vector<double>>& Samples() {
     static std::map<std::string, std::vector<double>> samples;
@@ -77,14 +76,6 @@ struct Collection {
         WriteList((root / "N64list.txt").string(), 2);
         for (const char* empty : {"psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"}) {
             std::ofstream(root / empty);
-        }
-        std::ofstream cheat(root / "Cheats" / "PC" / "Huge.vrl", std::ios::binary);
-        std::mt19937 random(3);
-        std::size_t written = 0;
-        while (written < kCheatBytes) {
-            const std::string line = "8" + std::to_string(random()) + " " + GameName(random) + "\r\n";
-            cheat << line;
-            written += line.size();
         }
         fs::current_path(root);
     }
@@ -321,44 +312,6 @@ void BM_ListBound(benchmark::State& state) {
     });
 }
 
-// Times only the switches onto the huge cheat: a small one in between resets the text area.
-void BM_Form1LoadsHugeCheat(benchmark::State& state) {
-    std::ofstream("pclist.txt", std::ios::binary) << "Huge\r\nSmall\r\n";
-    std::ofstream("Cheats/PC/Small.vrl", std::ios::binary) << "small\r\n";
-    vantorel::TForm1 form(Logo());
-    ShowAndWait(form);
-    auto* list = form.findChild<QListView*>("ListBox1");
-    for (auto _ : state) {
-        list->setCurrentIndex(list->model()->index(1, 0));
-        QCoreApplication::processEvents();
-        const auto start = Clock::now();
-        list->setCurrentIndex(list->model()->index(0, 0));
-        QCoreApplication::processEvents();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Samples()["c_cheat"].push_back(seconds);
-    }
-}
-
-void BM_FloorSetPlainText(benchmark::State& state) {
-    const QByteArray bytes = ReadAll("Cheats/PC/Huge.vrl");
-    const QString text = QString::fromLatin1(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    QPlainTextEdit edit;
-    edit.setLineWrapMode(QPlainTextEdit::NoWrap);
-    edit.resize(545, 369);
-    ShowAndWait(edit);
-    for (auto _ : state) {
-        edit.setPlainText(QStringLiteral("small"));
-        QCoreApplication::processEvents();
-        const auto start = Clock::now();
-        edit.setPlainText(text);
-        QCoreApplication::processEvents();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Samples()["c_floor"].push_back(seconds);
-    }
-}
-
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
@@ -422,8 +375,6 @@ BENCHMARK(BM_ListToolkitShown)->Apply(ListSizes)->Iterations(5);
 BENCHMARK(BM_ListSwitch)->Apply(ListSizes)->Iterations(10);
 BENCHMARK(BM_ListToolkitSwitch)->Apply(ListSizes)->Iterations(10);
 BENCHMARK(BM_ListBound)->Apply(ListSizes)->Iterations(10);
-BENCHMARK(BM_Form1LoadsHugeCheat)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FloorSetPlainText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -440,12 +391,7 @@ int main(int argc, char* argv[]) {
     benchmark::Shutdown();
 
     PrintListSummary();
-    std::printf("\nmedians (ms) and ratios to the bare-toolkit floor:\n");
-    for (const auto& [ours, floor] : {std::pair{"c_cheat", "c_floor"}}) {
-        const double a = Median(Samples()[ours]) * 1e3;
-        const double b = Median(Samples()[floor]) * 1e3;
-        std::printf("  %-8s %9.1f   %-8s %9.1f   ratio %.2f\n", ours, a, floor, b, b > 0 ? a / b : 0);
-    }
+    PrintTextAreaSummary();
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
     std::printf("peak resident memory: %.0f MiB\n", usage.ru_maxrss / 1024.0);

@@ -1,0 +1,241 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Showing a cheat in Memo1, beside the limit of any text area in the same run: reading the file,
+// normalising its breaks, decoding Windows-1252 to UTF-8 and indexing the line starts. Cheats of
+// 50 MB, 10 MB and 100 KB. Each case lives in a collection of its own, so no other case's list
+// files change. Prints each median, its ratio to the limit and the peak memory of each case.
+#include "ui_text_area.h"
+
+#include "cheat_file.h"
+#include "cp1252.h"
+#include "file_io.h"
+#include "line_text.h"
+#include "logo.h"
+#include "program.h"
+#include "text_area.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QTest>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <malloc.h>
+#include <map>
+#include <random>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+struct Case {
+    const char* game;
+    std::size_t bytes;
+};
+constexpr Case kCases[] = {
+    {"Cheat 50 MB", 50'000'000}, {"Cheat 10 MB", 10'000'000}, {"Cheat 100 KB", 100'000}};
+constexpr const char* kSmall = "Small";
+
+struct Figures {
+    std::vector<double> seconds;
+    std::vector<double> peak_growth_mib; // peak resident memory during the case, over the memory before it
+};
+std::map<std::string, Figures>& Results() {
+    static std::map<std::string, Figures> results;
+    return results;
+}
+
+// Cheat-like lines of 20 to 80 characters with a few accented letters, CR LF breaks.
+void WriteCheat(const fs::path& path, std::size_t bytes, unsigned seed) {
+    static const std::string letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xE9\xE8\xFC-:0123456789";
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> length(10, 70);
+    std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
+    std::string text;
+    text.reserve(bytes + 100);
+    while (text.size() < bytes) {
+        text += "8" + std::to_string(random() % 100'000'000) + " ";
+        for (int n = length(random); n > 0; --n) {
+            text += letters[pick(random)];
+        }
+        text += "\r\n";
+    }
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A collection of its own for these cases, entered while one runs.
+class CheatCollection {
+public:
+    CheatCollection()
+        : root_(fs::temp_directory_path() / ("vantorel-text-bench-" + std::to_string(::getpid()))) {
+        for (const char* type : {"PC", "N64", "PSX2", "PSX", "DC", "GB"}) {
+            fs::create_directories(root_ / "Cheats" / type);
+        }
+        std::ofstream list(root_ / "pclist.txt", std::ios::binary);
+        unsigned seed = 1;
+        for (const Case& c : kCases) {
+            list << c.game << "\r\n";
+            WriteCheat(root_ / "Cheats" / "PC" / (std::string(c.game) + ".vrl"), c.bytes, seed++);
+        }
+        list << kSmall << "\r\n";
+        std::ofstream(root_ / "Cheats" / "PC" / (std::string(kSmall) + ".vrl"), std::ios::binary)
+            << "small\r\n";
+        for (const char* empty : {"N64list.txt", "psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"}) {
+            std::ofstream(root_ / empty);
+        }
+    }
+    ~CheatCollection() { fs::remove_all(root_); }
+
+    // The working folder is this collection until the returned guard goes.
+    struct Entered {
+        explicit Entered(const fs::path& root) : before(fs::current_path()) { fs::current_path(root); }
+        ~Entered() { fs::current_path(before); }
+        fs::path before;
+    };
+    Entered Enter() const { return Entered(root_); }
+
+private:
+    fs::path root_;
+};
+
+const CheatCollection& Collection() {
+    static const CheatCollection collection;
+    return collection;
+}
+
+long StatusKiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0) {
+            return std::stol(line.substr(length + 1));
+        }
+    }
+    return -1;
+}
+
+// Measures one run of `body`: its time, and how far the resident memory rose above what it was
+// before (freed memory handed back first, the peak reset).
+template <typename Body> void Measure(const std::string& name, benchmark::State& state, Body body) {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5"; // VmHWM starts again from VmRSS
+    const long before = StatusKiB("VmRSS:");
+    const auto start = Clock::now();
+    body();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double growth = (StatusKiB("VmHWM:") - before) / 1024.0;
+    state.SetIterationTime(seconds);
+    state.counters["peak_growth_MiB"] = growth;
+    Results()[name].seconds.push_back(seconds);
+    Results()[name].peak_growth_mib.push_back(growth);
+}
+
+// Counts the text area's paints, to make sure each timed show ends painted.
+class PaintCounter : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        paints += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+    int paints = 0;
+};
+
+void BM_Form1ShowsCheat(benchmark::State& state) {
+    const Case& c = kCases[state.range(0)];
+    const auto entered = Collection().Enter();
+    vantorel::TForm1 form(vantorel::DecodeLogo());
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    auto* list = form.findChild<QListView*>("ListBox1");
+    auto* memo = form.findChild<vantorel::TextArea*>("Memo1");
+    const auto row = [list](const char* name) {
+        return list->model()
+            ->match(list->model()->index(0, 0), Qt::DisplayRole, QString::fromLatin1(name), 1,
+                    Qt::MatchExactly)
+            .front();
+    };
+    PaintCounter paints;
+    memo->viewport()->installEventFilter(&paints);
+    for (auto _ : state) {
+        list->setCurrentIndex(row(kSmall)); // the text area holds a small text before each show
+        QCoreApplication::processEvents();
+        paints.paints = 0;
+        Measure(c.game, state, [&] {
+            list->setCurrentIndex(row(c.game));
+            QCoreApplication::processEvents();
+        });
+        if (paints.paints == 0 || memo->SendScintilla(QsciScintillaBase::SCI_GETLENGTH) < long(c.bytes)) {
+            state.SkipWithError("the cheat was not shown and painted");
+            break;
+        }
+    }
+}
+
+// What no text area can beat: the bytes read, normalised, decoded and their lines indexed.
+void BM_LimitReadDecodeIndex(benchmark::State& state) {
+    const Case& c = kCases[state.range(0)];
+    const auto entered = Collection().Enter();
+    const std::string path = "Cheats/PC/" + std::string(c.game) + ".vrl";
+    std::size_t lines = 0;
+    for (auto _ : state) {
+        Measure(std::string("limit ") + c.game, state, [&] {
+            const std::string utf8 =
+                vantorel::Cp1252ToUtf8(vantorel::NormalizeLineBreaks(vantorel::ReadWholeFile(path, {path}, vantorel::kMaxCheatBytes)));
+            std::vector<std::size_t> starts{0};
+            for (const char* p = utf8.data();
+                 (p = static_cast<const char*>(std::memchr(p, '\n', utf8.data() + utf8.size() - p))) !=
+                 nullptr;) {
+                starts.push_back(std::size_t(++p - utf8.data()));
+            }
+            lines = starts.size();
+            benchmark::DoNotOptimize(starts.data());
+        });
+    }
+    state.counters["lines"] = double(lines);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+} // namespace
+
+// The huge cases run few times each; the small one often enough for a steady median.
+BENCHMARK(BM_Form1ShowsCheat)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Form1ShowsCheat)->Arg(2)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitReadDecodeIndex)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitReadDecodeIndex)->Arg(2)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+void PrintTextAreaSummary() {
+    if (Results().empty()) {
+        return;
+    }
+    std::printf(
+        "\nshowing a cheat in Memo1, medians beside the limit (read + normalise + decode + line index):\n");
+    for (const Case& c : kCases) {
+        const Figures& ours = Results()[c.game];
+        const Figures& limit = Results()[std::string("limit ") + c.game];
+        if (ours.seconds.empty() || limit.seconds.empty()) {
+            continue;
+        }
+        const double t = Median(ours.seconds) * 1e3;
+        const double l = Median(limit.seconds) * 1e3;
+        const double m = Median(ours.peak_growth_mib);
+        const double lm = Median(limit.peak_growth_mib);
+        std::printf(
+            "  %-13s %9.2f ms   limit %8.2f ms   ratio %5.2f   peak growth %6.1f MiB   limit %6.1f MiB"
+            "   ratio %5.2f\n",
+            c.game, t, l, l > 0 ? t / l : 0, m, lm, lm > 0 ? m / lm : 0);
+    }
+    std::printf(
+        "  goals: 50 MB and 10 MB <= 4x the limit, 100 KB <= 2 ms, 50 MB peak memory <= 3x the limit's\n");
+}
