@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The whole program in a real X server: the time from a mouse click on a game in the list to the
+# moment the X server holds the painted text area, for a 50 MB cheat beside a 1 KB one. Each run
+# starts the program afresh; the runs of the two sizes alternate. Prints each median and ratio.
+#   bench/x11_show_cheat.sh build/Vantorel [runs]
+set -euo pipefail
+
+program=$(realpath "${1:?usage: $0 path/to/Vantorel [runs]}")
+runs=${2:-9}
+for tool in Xvfb openbox xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup --tests installs it)" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((100 + $$ % 400))
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+
+# Two collections of one game each: a 50 MB cheat and a 1 KB one.
+python3 - "$work" <<'EOF'
+import os, random, sys
+root = sys.argv[1]
+letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xe9\xe8\xfc-:0123456789"
+for name, size in (("huge", 50_000_000), ("small", 1_000)):
+    base = os.path.join(root, name)
+    for t in ("PC", "N64", "PSX2", "PSX", "DC", "GB"):
+        os.makedirs(os.path.join(base, "Cheats", t))
+    for f in ("N64list.txt", "psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"):
+        open(os.path.join(base, f), "wb").close()
+    with open(os.path.join(base, "pclist.txt"), "wb") as f:
+        f.write(b"Game\r\n")
+    rnd = random.Random(3)
+    lines, total = [], 0
+    while total < size:
+        line = b"8%d " % rnd.randrange(10**8) + bytes(rnd.choice(letters) for _ in range(rnd.randint(10, 70))) + b"\r\n"
+        lines.append(line)
+        total += len(line)
+    with open(os.path.join(base, "Cheats", "PC", "Game.vrl"), "wb") as f:
+        f.write(b"".join(lines))
+EOF
+
+# One measurement: start the program in the collection, click the list's first row, and poll a
+# pixel of the text area's scroll bar until it is no longer the window's black.
+measure() {
+    (cd "$work/$1" && exec "$program") >/dev/null 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local window
+    window=$(xdotool search --sync --onlyvisible --name '^Vantorel - Lanterfold Edition$' | head -1)
+    python3 - "$window" <<'EOF'
+import ctypes, sys, time
+x11 = ctypes.CDLL("libX11.so.6")
+xtst = ctypes.CDLL("libXtst.so.6")
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XDefaultRootWindow.restype = ctypes.c_ulong
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetImage.restype = ctypes.c_void_p
+x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+x11.XGetPixel.restype = ctypes.c_ulong
+x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                      ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                      ctypes.POINTER(ctypes.c_ulong)]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+x11.XFree.argtypes = [ctypes.c_void_p]
+
+display = x11.XOpenDisplay(None)
+root = x11.XDefaultRootWindow(display)
+wx, wy, child = ctypes.c_int(), ctypes.c_int(), ctypes.c_ulong()
+x11.XTranslateCoordinates(display, int(sys.argv[1]), root, 0, 0, ctypes.byref(wx), ctypes.byref(wy), ctypes.byref(child))
+
+def pixel(x, y):
+    image = x11.XGetImage(display, root, x, y, 1, 1, 0xFFFFFFFF, 2)  # ZPixmap
+    value = x11.XGetPixel(image, 0, 0) & 0xFFFFFF
+    x11.XFree(image)
+    return value
+
+def column(x, top, bottom):
+    image = x11.XGetImage(display, root, x, top, 1, bottom - top, 0xFFFFFFFF, 2)
+    values = [x11.XGetPixel(image, 0, i) & 0xFFFFFF for i in range(bottom - top)]
+    x11.XFree(image)
+    return values
+
+# The client area lies below the menu bar; find the list by its white frame: down the column
+# x = 20, the first light run is Edit1, the second the list.
+deadline = time.monotonic() + 10
+while True:
+    values = column(wx.value + 20, wy.value, wy.value + 200)
+    runs, start = [], None
+    for i, v in enumerate(values + [0]):
+        light = v > 0x808080
+        if light and start is None:
+            start = i
+        elif not light and start is not None:
+            runs.append((start, i)); start = None
+    if len(runs) >= 3 or time.monotonic() > deadline:
+        break
+    time.sleep(0.05)
+lists = [r for r in runs if r[1] - r[0] > 100]
+if not lists:
+    sys.exit("the list was not found on the screen")
+list_top = wy.value + lists[0][0]
+row = (wx.value + 40, list_top + 8)
+# A point of Memo1's vertical scroll bar, black while Memo1 is hidden. Memo1 spans client
+# x 168..713 and starts at the list's top.
+probe = (wx.value + 713 - 8, list_top + 150)
+if pixel(*probe) != 0:
+    sys.exit("the text area's place is not black before the click")
+
+xtst.XTestFakeMotionEvent(display, -1, row[0], row[1], 0)
+x11.XSync(display, 0)
+time.sleep(0.2)
+start = time.perf_counter()
+xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+x11.XFlush(display)
+while pixel(*probe) == 0:
+    if time.perf_counter() - start > 60:
+        sys.exit("the text area was never painted")
+print("%.2f" % ((time.perf_counter() - start) * 1e3))
+EOF
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+huge=()
+small=()
+for _ in $(seq "$runs"); do
+    huge+=("$(measure huge)")
+    small+=("$(measure small)")
+done
+
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+h=$(median "${huge[@]}")
+s=$(median "${small[@]}")
+echo "click on the game -> cheat painted, whole program under Xvfb, median of $runs runs:"
+echo "  50 MB cheat: ${h} ms   (runs: ${huge[*]})"
+echo "  1 KB cheat:  ${s} ms   (runs: ${small[*]})"
+awk -v h="$h" -v s="$s" 'BEGIN { printf "  ratio 50 MB / 1 KB: %.1f\n", h / s }'
