@@ -16,8 +16,9 @@ CollectionLock::CollectionLock(std::string_view shown, std::chrono::milliseconds
     if (fd < 0) {
         return;
     }
-    // Polled rather than blocking, so that the wait has an end without a signal or a thread;
-    // a millisecond apart, so that a waiter finds the gap between another's adds.
+    // Polled rather than blocking, so that the wait has an end without a signal or a thread. A
+    // program adding in a loop lets go for only microseconds between two adds: tries 100 us apart
+    // find such a gap within a few of its adds (1 ms apart, one add in 2,000 ran out of time).
     const auto give_up = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -35,7 +36,7 @@ CollectionLock::CollectionLock(std::string_view shown, std::chrono::milliseconds
             ::close(fd);
             throw CannotCreateFile(shown);
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 }
 
