@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Long runs of the collection's write safety, for the figures rather than the test suite.
 
-  bench/write_safety.py concurrency BUILD [--processes 2] [--adds 1000] [--pause MS]
+  bench/write_safety.py concurrency BUILD [--processes 2] [--adds 1000] [--pause MS] [--no-relist]
       Several add_names processes add to one PC list at once while vantorel-check --relist runs
       in a loop beside them (with an orphan cheat planted before each run, so that --relist has
       something to write). Counts the adds requested, the names found, duplicates and losses.
@@ -48,7 +48,7 @@ def entries(root):
     return data, [line.decode("cp1252") for line in lines]
 
 
-def concurrency(build, processes, adds, pause):
+def concurrency(build, processes, adds, pause, relist):
     adder = os.path.join(build, "bench", "add_names")
     check = os.path.join(build, "src", "check", "vantorel-check")
     root = make_collection()
@@ -57,7 +57,11 @@ def concurrency(build, processes, adds, pause):
                               stderr=subprocess.PIPE, text=True) for k in range(processes)]
     orphans = []
     relists = relists_locked_out = relists_changed = 0
+    repaired = set()
     while any(p.poll() is None for p in procs):
+        if not relist:
+            time.sleep(0.05)
+            continue
         name = f"Orphan {len(orphans)}"
         with open(os.path.join(root, "Cheats", "PC", name + ".vrl"), "wb") as f:
             f.write(name.encode() + b"\r\n\r\n\r\n\r\n\r\nplanted\r\n")
@@ -66,6 +70,8 @@ def concurrency(build, processes, adds, pause):
         relists += 1
         relists_locked_out += "Cannot create file" in run.stdout + run.stderr
         relists_changed += "changed while it was checked" in run.stdout + run.stderr
+        # An add's name that --relist appended: its cheat was written but the list lost the name.
+        repaired.update(re.findall(r'game "(P\d+ \d+)" is not listed; appended', run.stdout))
     failed = 0
     for p in procs:
         out, err = p.communicate()
@@ -73,8 +79,9 @@ def concurrency(build, processes, adds, pause):
         if err:
             sys.stderr.write(err)
     elapsed = time.monotonic() - start
-    for _ in range(3):  # the orphans planted last, once nothing else writes
-        subprocess.run([check, "--relist", root], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(3 if relist else 0):  # the orphans planted last, once nothing else writes
+        run = subprocess.run([check, "--relist", root], capture_output=True, text=True)
+        repaired.update(re.findall(r'game "(P\d+ \d+)" is not listed; appended', run.stdout))
     _, listed = entries(root)
     requested = [f"P{k} {i}" for k in range(processes) for i in range(adds)]
     counts = {}
@@ -84,12 +91,14 @@ def concurrency(build, processes, adds, pause):
     duplicates = sum(counts.get(n, 0) - 1 for n in requested + orphans if counts.get(n, 0) > 1)
     orphans_listed = sum(1 for n in orphans if counts.get(n, 0) >= 1)
     print(f"processes {processes} x adds {adds}, {pause} ms apart: adds requested {len(requested)}, failed {failed}, "
-          f"names found {found}, lost {len(requested) - found}, duplicates {duplicates}")
+          f"names found {found}, lost {len(requested) - found}, duplicates {duplicates}, "
+          f"lost by the adds but appended again by --relist {len(repaired)}")
     print(f"--relist runs beside them {relists} (waited out {relists_locked_out}, list changed since "
           f"the check {relists_changed}); orphans planted {len(orphans)}, listed {orphans_listed}; "
           f"list entries {len(listed)}; {elapsed:.1f} s")
     shutil.rmtree(root)
-    return 0 if found == len(requested) and duplicates == 0 and orphans_listed == len(orphans) else 1
+    ok = found == len(requested) and not repaired and duplicates == 0 and orphans_listed == len(orphans)
+    return 0 if ok else 1
 
 
 def kills(build, count):
@@ -138,12 +147,13 @@ def main():
     c.add_argument("--processes", type=int, default=2)
     c.add_argument("--adds", type=int, default=1000)
     c.add_argument("--pause", type=int, default=0, help="milliseconds between one process's adds")
+    c.add_argument("--no-relist", dest="relist", action="store_false", help="no --relist loop beside the adds")
     k = sub.add_parser("kills")
     k.add_argument("build")
     k.add_argument("--kills", type=int, default=200)
     args = parser.parse_args()
     if args.run == "concurrency":
-        return concurrency(os.path.abspath(args.build), args.processes, args.adds, args.pause)
+        return concurrency(os.path.abspath(args.build), args.processes, args.adds, args.pause, args.relist)
     return kills(os.path.abspath(args.build), args.kills)
 
 
