@@ -15,8 +15,14 @@ else
         { echo "FAIL: LICENSE is not the whole GPL-3 text"; fail=1; }
 fi
 
-command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
-    { echo "SKIP: not a git checkout, the source files are not known"; exit 77; }
+# The tracked files; outside a git checkout, every file but the build folders'.
+list_files() {
+    if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z
+    else
+        find . \( -name .git -o -name 'build*' \) -prune -o -type f -printf '%P\0'
+    fi
+}
 
 # Data (the sample collection, fuzzing seeds, pictures) and formats without comments are not
 # source; everything else that is code or build input is.
@@ -34,6 +40,6 @@ while IFS= read -r -d '' file; do
     checked=$((checked + 1))
     head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' ||
         { echo "FAIL: $file has no SPDX-License-Identifier line at its top"; fail=1; }
-done < <(git ls-files -z)
+done < <(list_files)
 [[ $checked -gt 0 ]] || { echo "FAIL: no source file found"; fail=1; }
 exit "$fail"
