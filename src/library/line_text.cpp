@@ -45,6 +45,7 @@ std::string NormalizeLineBreaks(std::string_view text) {
 
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
+    lines.reserve(CountEntries(text)); // the count costs a fast scan; growing, copies of the vector
     ForEachEntry(text, [&](std::size_t begin, std::size_t end) {
         lines.emplace_back(text.data() + begin, end - begin);
     });
