@@ -6,6 +6,8 @@
 #include "file_io.h"
 #include "line_text.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 std::optional<std::string> FindListFile(TMachineType type) { return FirstMatchInByteOrder(NamesOf(type).main_list); }
@@ -25,6 +27,20 @@ void WriteListFile(TMachineType type, const ListFile& read, std::string_view tex
 
 std::vector<std::string> LoadGameList(TMachineType type) {
     return SplitLines(ReadListFile(type, NamesOf(type).main_list).bytes);
+}
+
+ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity) {
+    std::string bytes = ReadListFile(type, NamesOf(type).main_list).bytes;
+    const std::size_t count = CountEntries(bytes);
+    std::vector<DisplayEntry> entries;
+    entries.reserve(std::min(count, capacity));
+    ForEachEntry(bytes, [&](std::size_t begin, std::size_t end) {
+        if (entries.size() < capacity) {
+            entries.push_back({DisplayKey(std::string_view(bytes).substr(begin, end - begin)), begin});
+        }
+    });
+    SortForDisplay(bytes, entries);
+    return ShownGameList(std::move(bytes), std::move(entries), count > capacity);
 }
 
 std::string ListTextForAdd(TMachineType type) {

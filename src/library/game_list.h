@@ -2,6 +2,8 @@
 // The list files: one per machine type, one game name per line, in the order of adding.
 #pragma once
 
+#include "display_order.h"
+#include "line_text.h"
 #include "machine_type.h"
 
 #include <cstddef>
@@ -41,6 +43,30 @@ void WriteListFile(TMachineType type, const ListFile& read, std::string_view tex
 
 // The entries of the type's list file, in file order; fails under the main window's name.
 std::vector<std::string> LoadGameList(TMachineType type);
+
+// A list file as the main window shows it: its bytes read once, and its entries as their starts
+// in those bytes, in display order. Holds no string per entry.
+class ShownGameList {
+public:
+    ShownGameList() = default;
+    ShownGameList(std::string bytes, std::vector<DisplayEntry> entries, bool cut)
+        : bytes_(std::move(bytes)), entries_(std::move(entries)), cut_(cut) {}
+
+    std::size_t size() const { return entries_.size(); }
+    // The entry in display position `row`, as the list file holds it.
+    std::string_view operator[](std::size_t row) const { return EntryAt(bytes_, entries_[row].start); }
+    // Whether the file holds more entries than were taken.
+    bool cut() const { return cut_; }
+
+private:
+    std::string bytes_;
+    std::vector<DisplayEntry> entries_;
+    bool cut_ = false;
+};
+
+// The type's list file, read under the main window's name, with at most `capacity` entries:
+// those first in the file.
+ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity);
 
 // The type's list text as the Add Cheats dialog reads it, its line breaks made CR LF; fails
 // under the dialog's read name.

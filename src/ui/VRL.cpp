@@ -160,7 +160,7 @@ void TForm1::BuildControls(const QImage& logo) {
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(scale(kEdit1));
 
-    list_model_ = new GameListModel(scale(kListRowHeight), options_.list_capacity, this);
+    list_model_ = new GameListModel(scale(kListRowHeight), this);
     ListBox1 = new GameListView(client);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setUniformItemSizes(true);
@@ -224,7 +224,9 @@ void TForm1::SetMemoText(const std::string& text) {
     Memo1->SetBytes(text); // an equal text keeps scroll position and selection
 }
 
-void TForm1::ShowList(TMachineType type) { list_model_->Replace(LoadGameList(type)); }
+void TForm1::ShowList(TMachineType type) {
+    list_model_->Replace(LoadShownGameList(type, options_.list_capacity));
+}
 
 void TForm1::FormCreate() { ShowList(TMachineType::PC); }
 

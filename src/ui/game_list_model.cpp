@@ -2,33 +2,27 @@
 #include "game_list_model.h"
 
 #include "display_text.h"
+#include "errors.h"
 
 #include <QSize>
 
-#include "display_order.h"
-#include "errors.h"
-
 namespace vantorel {
 
-GameListModel::GameListModel(int row_height, std::size_t capacity, QObject* parent)
-    : QAbstractListModel(parent), row_height_(row_height), capacity_(capacity) {}
+GameListModel::GameListModel(int row_height, QObject* parent)
+    : QAbstractListModel(parent), row_height_(row_height) {
+}
 
-void GameListModel::Replace(std::vector<std::string> entries) {
-    const bool overflow = entries.size() > capacity_;
-    if (overflow) {
-        entries.resize(capacity_);
-    }
-    SortForDisplay(entries);
+void GameListModel::Replace(ShownGameList list) {
     beginResetModel();
-    entries_ = std::move(entries);
+    list_ = std::move(list);
     endResetModel();
-    if (overflow) {
+    if (list_.cut()) {
         throw CheatError("Unable to insert a line");
     }
 }
 
 int GameListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    return parent.isValid() ? 0 : static_cast<int>(list_.size());
 }
 
 QVariant GameListModel::data(const QModelIndex& index, int role) const {
@@ -37,7 +31,7 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
     case Qt::DisplayRole:
-        return FromCp1252Bytes(entries_[static_cast<std::size_t>(index.row())]);
+        return FromCp1252Bytes(Entry(index.row()));
     case Qt::SizeHintRole:
         return QSize(0, row_height_);
     default:

@@ -2,34 +2,34 @@
 // The entries of the main window's game list, kept in display order.
 #pragma once
 
+#include "game_list.h"
+
 #include <QAbstractListModel>
-#include <string>
-#include <vector>
+#include <string_view>
 
 namespace vantorel {
 
+// Holds a list file's bytes and its entries' places in them; a row becomes a QString only when
+// the view asks for it.
 class GameListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    static constexpr std::size_t kDefaultCapacity = 16'000'000;
+    explicit GameListModel(int row_height, QObject* parent = nullptr);
 
-    explicit GameListModel(int row_height, std::size_t capacity = kDefaultCapacity, QObject* parent = nullptr);
-
-    // Replaces every entry with `entries`, sorted once. Past the capacity the list keeps the
-    // entries that fitted and fails with "Unable to insert a line".
-    void Replace(std::vector<std::string> entries);
+    // Shows `list` in place of every entry. A list cut at its capacity is shown with the entries
+    // that fitted, then fails with "Unable to insert a line".
+    void Replace(ShownGameList list);
 
     // The entry's bytes, as the list file holds them.
-    const std::string& Entry(int row) const { return entries_.at(static_cast<std::size_t>(row)); }
+    std::string_view Entry(int row) const { return list_[static_cast<std::size_t>(row)]; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
     int row_height_;
-    std::size_t capacity_;
-    std::vector<std::string> entries_;
+    ShownGameList list_;
 };
 
 } // namespace vantorel

@@ -44,6 +44,7 @@ TEST(LoadGameList, MissingListFailsWithTheMainWindowName) {
     };
     for (const auto& [type, message] : cases) {
         EXPECT_EQ(FailureMessage([type] { LoadGameList(type); }), message);
+        EXPECT_EQ(FailureMessage([type] { LoadShownGameList(type, 10); }), message);
     }
     EXPECT_FALSE(Exists("pclist.txt")); // a missing list is never created
 }
@@ -66,12 +67,52 @@ TEST(LoadGameList, RefusesListsThatAreNoRegularFileOrTooLarge) {
         }
         EXPECT_EQ(FailureMessage([] { LoadGameList(TMachineType::PC); }), "Cannot open file pclist.txt")
             << what;
+        EXPECT_EQ(FailureMessage([] { LoadShownGameList(TMachineType::PC, 10); }), "Cannot open file pclist.txt")
+            << what;
         EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }),
                   "Cannot open file Pclist.txt")
             << what;
         release.reset();
         ::unlink("pclist.txt");
     }
+}
+
+std::vector<std::string> Shown(const ShownGameList& list) {
+    std::vector<std::string> names;
+    for (std::size_t row = 0; row < list.size(); ++row) {
+        names.emplace_back(list[row]);
+    }
+    return names;
+}
+
+TEST(LoadShownGameList, GivesTheFilesEntriesInDisplayOrder) {
+    TempCollection collection;
+    const std::string long_name(5000, 'z');
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"", {}},
+        {"A\r\n\r\nB", {"", "A", "B"}},
+        {"b\r\nA\r\nc", {"A", "b", "c"}},
+        {"one\ntwo\rthree\n\rfour\r\n", {"", "four", "one", "three", "two"}},
+        {std::string("B\r\nA\0C\r\n", 9), {"A", "B"}},
+        {long_name + "\r\n\xC9t\xE9\r\nEte", {"Ete", "\xC9t\xE9", long_name}},
+    };
+    for (const auto& [bytes, shown] : cases) {
+        WriteFile("N64list.txt", bytes);
+        const ShownGameList list = LoadShownGameList(TMachineType::N64, 100);
+        EXPECT_EQ(Shown(list), shown);
+        EXPECT_FALSE(list.cut());
+    }
+}
+
+TEST(LoadShownGameList, TakesTheFirstEntriesInTheFileUpToTheCapacity) {
+    TempCollection collection;
+    WriteFile("pclist.txt", "e\r\nd\r\nc\r\nb\r\na\r\n");
+    const ShownGameList three = LoadShownGameList(TMachineType::PC, 3);
+    EXPECT_EQ(Shown(three), (std::vector<std::string>{"c", "d", "e"}));
+    EXPECT_TRUE(three.cut());
+    const ShownGameList five = LoadShownGameList(TMachineType::PC, 5);
+    EXPECT_EQ(Shown(five), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_FALSE(five.cut());
 }
 
 TEST(LoadGameList, FindsTheListWhateverItsCaseOnDisk) {
