@@ -188,11 +188,11 @@ void BM_LinkDiamond(benchmark::State& state) {
     std::filesystem::remove_all(root);
 }
 
-BENCHMARK(BM_FindFloor)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Program)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckInTurn)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CheckOnThreads)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LinkDiamond)->UseManualTime()->Iterations(10)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFloor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Program)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckInTurn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CheckOnThreads)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkDiamond)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -213,10 +213,20 @@ int main(int argc, char* argv[]) {
     if (floor > 0) {
         std::printf("\nmedians (ms) on %s, ratio to `find FOLDER -type f | wc -l`:\n", g_folder.c_str());
     }
-    for (const char* name : {"find", "program", "check_1", "check_6"}) {
+    // The threaded figures hold only with that many idle cores; the one-thread figure does not
+    // depend on them.
+    const std::string program = "vantorel-check, " + std::to_string(vantorel::check::CheckOptions::DefaultThreads()) +
+                                " threads (whole process)";
+    const std::pair<const char*, std::string> cases[] = {
+        {"find", "find floor"},
+        {"program", program},
+        {"check_1", "check in process, one thread"},
+        {"check_6", "check in process, 6 threads"},
+    };
+    for (const auto& [name, title] : cases) {
         if (Samples().count(name) != 0) {
             const double ms = Median(Samples()[name]) * 1e3;
-            std::printf("  %-8s %8.1f   ratio %.2f\n", name, ms, floor > 0 ? ms / floor : 0);
+            std::printf("  %-45s %8.1f   ratio %.2f\n", title.c_str(), ms, floor > 0 ? ms / floor : 0);
         }
     }
     if (Samples().count("diamond") != 0) {

@@ -112,11 +112,10 @@ double Median(std::vector<double> v) {
 
 } // namespace
 
-BENCHMARK(BM_PrintCheatText)->UseManualTime()->Iterations(3)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrintCheatText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_QTextDocumentPrint)
     ->UseManualTime()
     ->Iterations(3)
-    ->Repetitions(3)
     ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char* argv[]) {
