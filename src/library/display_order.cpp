@@ -203,12 +203,22 @@ int CompareForDisplay(std::string_view a, std::string_view b) {
 }
 
 std::uint64_t DisplayKey(std::string_view name) {
-    WeightReader weights(name);
+    // WeightReader's sequence, unrolled: this runs once for every entry of a list.
     std::uint64_t key = 0;
-    for (int i = 0; i < 8; ++i) {
-        key = (key << 8) | weights.Next();
+    int weights = 0;
+    for (std::size_t i = 0; i < name.size() && weights < 8; ++i) {
+        const auto& w = kWeights.of[static_cast<unsigned char>(name[i])];
+        if (w[0] == 0) {
+            break;
+        }
+        key = (key << 8) | w[0];
+        ++weights;
+        if (w[1] != 0 && weights < 8) {
+            key = (key << 8) | w[1];
+            ++weights;
+        }
     }
-    return key;
+    return weights == 0 ? 0 : key << (8 * (8 - weights));
 }
 
 void SortForDisplay(std::string_view text, std::vector<DisplayEntry>& entries) {

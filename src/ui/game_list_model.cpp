@@ -21,6 +21,12 @@ void GameListModel::Replace(ShownGameList list) {
     }
 }
 
+QModelIndex GameListModel::index(int row, int column, const QModelIndex& parent) const {
+    const bool valid =
+        row >= 0 && static_cast<std::size_t>(row) < list_.size() && column == 0 && !parent.isValid();
+    return valid ? createIndex(row, column) : QModelIndex();
+}
+
 int GameListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(list_.size());
 }

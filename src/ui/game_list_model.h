@@ -24,6 +24,8 @@ public:
     // The entry's bytes, as the list file holds them.
     std::string_view Entry(int row) const { return list_[static_cast<std::size_t>(row)]; }
 
+    // The view asks for every row's index when it lays the list out: no virtual checks here.
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

@@ -4,7 +4,8 @@
 // their accents and case, letters that stand for two as both; then the case-folded bytes; then
 // the file order). The sorted list must be exactly the reference order: ordered pair by pair,
 // every entry once, names that compare equal in file order. The comparison must be a total
-// order that agrees with the reference, and the keys must never contradict it.
+// order that agrees with the reference, and the keys must order names as their first eight
+// weights do.
 //
 // Input: a list text, split into entries as the main window splits its list file.
 #include "cp1252.h"
@@ -76,6 +77,13 @@ std::vector<std::pair<int, int>> ReferenceWeights(std::string_view name) {
     return weights;
 }
 
+// The weights a key holds: the first eight.
+std::vector<std::pair<int, int>> ReferenceKey(std::string_view name) {
+    std::vector<std::pair<int, int>> weights = ReferenceWeights(name);
+    weights.resize(std::min<std::size_t>(weights.size(), 8));
+    return weights;
+}
+
 int Sign(int x) { return (x > 0) - (x < 0); }
 
 int ReferenceCompare(std::string_view a, std::string_view b) {
@@ -130,7 +138,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const int c = CompareForDisplay(names[i], names[j]);
             Check(Sign(c) == ReferenceCompare(names[i], names[j]), "the comparison agrees with the reference");
             Check(Sign(c) == -Sign(CompareForDisplay(names[j], names[i])), "the comparison is antisymmetric");
-            if (DisplayKey(names[i]) < DisplayKey(names[j])) {
+            const std::uint64_t ki = DisplayKey(names[i]), kj = DisplayKey(names[j]);
+            Check((ki < kj) == (ReferenceKey(names[i]) < ReferenceKey(names[j])),
+                  "keys order as the first eight weights do");
+            Check((ki == kj) == (ReferenceKey(names[i]) == ReferenceKey(names[j])),
+                  "keys are equal exactly when the first eight weights are");
+            if (ki < kj) {
                 Check(c < 0, "a smaller key means an earlier name");
             }
         }
