@@ -96,7 +96,7 @@ void BM_PrintCheatText(benchmark::State& state) {
 void BM_QTextDocumentPrint(benchmark::State& state) {
     QTextDocument document;
     document.setDefaultFont(vantorel::WindowFont());
-    document.setPlainText(vantorel::ToDisplayText(CheatText()));
+    document.setPlainText(vantorel::FromCp1252Bytes(CheatText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QString path = OutputPath("vantorel-print-bench-floor.pdf");
     Timed(state, "qtextdocument_print", [&] {
         const auto printer = PdfPrinter(path);

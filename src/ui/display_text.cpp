@@ -31,20 +31,13 @@ const std::array<char16_t, 256>& DecodeTable() {
     throw UnencodableCharacter(code_point, text.mid(i, length).toUtf8().toStdString());
 }
 
-template <bool kBreaks>
 std::string Encode(QStringView text) {
     std::string out;
     out.reserve(static_cast<std::size_t>(text.size()));
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            if (kBreaks && c == u'\n') {
-                out += "\r\n";
-            } else {
-                out.push_back(static_cast<char>(c));
-            }
-        } else if (kBreaks && (c == 0x2029 || c == 0x2028)) {
-            out += "\r\n";
+            out.push_back(static_cast<char>(c));
         } else if (const auto byte = EncodeCp1252(c)) {
             out.push_back(static_cast<char>(*byte));
         } else {
@@ -56,30 +49,7 @@ std::string Encode(QStringView text) {
 
 } // namespace
 
-QString ToDisplayText(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    const auto& table = DecodeTable();
-    QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    qsizetype n = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b == '\r') {
-            out[n++] = u'\n'; // CR LF, or a lone CR, is one break
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                ++i;
-            }
-        } else {
-            out[n++] = table[b];
-        }
-    }
-    text.truncate(n);
-    return text;
-}
-
-std::string FromDisplayText(QStringView text) { return Encode<true>(text); }
-
-std::string ToCp1252Bytes(QStringView text) { return Encode<false>(text); }
+std::string ToCp1252Bytes(QStringView text) { return Encode(text); }
 
 QString FromCp1252Bytes(std::string_view bytes) {
     const auto& table = DecodeTable();

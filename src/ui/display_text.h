@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cheat texts (Windows-1252 bytes, CR LF breaks) to and from the text Qt's widgets hold.
+// Names and messages (Windows-1252 bytes) to and from the text Qt's widgets hold; the text
+// areas hold their own (text_area.h).
 #pragma once
 
 #include <QString>
@@ -8,13 +9,6 @@
 #include <string_view>
 
 namespace vantorel {
-
-// The text as a text area shows it: decoded, each line break one '\n', cut at the first NUL.
-QString ToDisplayText(std::string_view bytes);
-
-// A text area's text as a cheat text: '\n', U+2029 (paragraph) and U+2028 (line separator)
-// become CR LF. Throws UnencodableCharacter for the first character Windows-1252 cannot hold.
-std::string FromDisplayText(QStringView text);
 
 // A single-line text (a game name) as bytes; nothing is treated as a line break.
 std::string ToCp1252Bytes(QStringView text);
