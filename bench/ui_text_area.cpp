@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Showing a cheat in Memo1, beside the limit of any text area in the same run: reading the file,
 // normalising its breaks, decoding Windows-1252 to UTF-8 and indexing the line starts. Cheats of
-// 50 MB, 10 MB and 100 KB. Each case lives in a collection of its own, so no other case's list
-// files change. Prints each median, its ratio to the limit and the peak memory of each case.
+// 50 MB, 10 MB, 100 KB and 1 KB, in a collection of their own: no list case's files change.
+// Prints each median, its ratio to the limit and the peak memory of each case.
 #include "ui_text_area.h"
 
 #include "cheat_file.h"
@@ -35,8 +35,11 @@ struct Case {
     const char* game;
     std::size_t bytes;
 };
-constexpr Case kCases[] = {
-    {"Cheat 50 MB", 50'000'000}, {"Cheat 10 MB", 10'000'000}, {"Cheat 100 KB", 100'000}};
+// The 1 KB cheat has no goal: it shows what any show costs this window, whatever the text.
+constexpr Case kCases[] = {{"Cheat 50 MB", 50'000'000},
+                           {"Cheat 10 MB", 10'000'000},
+                           {"Cheat 100 KB", 100'000},
+                           {"Cheat 1 KB", 1'000}};
 constexpr const char* kSmall = "Small";
 
 struct Figures {
@@ -187,8 +190,8 @@ void BM_LimitReadDecodeIndex(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         Measure(std::string("limit ") + c.game, state, [&] {
-            const std::string utf8 =
-                vantorel::Cp1252ToUtf8(vantorel::NormalizeLineBreaks(vantorel::ReadWholeFile(path, {path}, vantorel::kMaxCheatBytes)));
+            const std::string utf8 = vantorel::Cp1252ToUtf8(vantorel::NormalizeLineBreaks(
+                vantorel::ReadWholeFile(path, {path}, vantorel::kMaxCheatBytes)));
             std::vector<std::size_t> starts{0};
             for (const char* p = utf8.data();
                  (p = static_cast<const char*>(std::memchr(p, '\n', utf8.data() + utf8.size() - p))) !=
@@ -210,15 +213,32 @@ double Median(std::vector<double> v) {
 } // namespace
 
 // The huge cases run few times each; the small one often enough for a steady median.
-BENCHMARK(BM_Form1ShowsCheat)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Form1ShowsCheat)->Arg(2)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LimitReadDecodeIndex)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LimitReadDecodeIndex)->Arg(2)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Form1ShowsCheat)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Form1ShowsCheat)
+    ->DenseRange(2, 3)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitReadDecodeIndex)
+    ->DenseRange(0, 1)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LimitReadDecodeIndex)
+    ->DenseRange(2, 3)
+    ->UseManualTime()
+    ->Iterations(30)
+    ->Unit(benchmark::kMillisecond);
 
 void PrintTextAreaSummary() {
     if (Results().empty()) {
         return;
     }
+    const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     std::printf(
         "\nshowing a cheat in Memo1, medians beside the limit (read + normalise + decode + line index):\n");
     for (const Case& c : kCases) {
@@ -231,11 +251,19 @@ void PrintTextAreaSummary() {
         const double l = Median(limit.seconds) * 1e3;
         const double m = Median(ours.peak_growth_mib);
         const double lm = Median(limit.peak_growth_mib);
+        char goal[64] = "(reference)";
+        if (c.bytes == 100'000) {
+            std::snprintf(goal, sizeof goal, "[<= 2 ms] %s", verdict(t <= 2));
+        } else if (c.bytes >= 1'000'000) {
+            std::snprintf(goal, sizeof goal, "[<= 4x] %s", verdict(t <= 4 * l));
+        }
         std::printf(
-            "  %-13s %9.2f ms   limit %8.2f ms   ratio %5.2f   peak growth %6.1f MiB   limit %6.1f MiB"
-            "   ratio %5.2f\n",
-            c.game, t, l, l > 0 ? t / l : 0, m, lm, lm > 0 ? m / lm : 0);
+            "  %-13s %9.2f ms   limit %8.2f ms   ratio %5.2f %s   peak growth %6.1f MiB   limit %6.1f MiB"
+            "   ratio %5.2f",
+            c.game, t, l, t / l, goal, m, lm, m / lm);
+        if (c.bytes == kCases[0].bytes) {
+            std::printf(" [<= 3x] %s", verdict(m <= 3 * lm));
+        }
+        std::printf("\n");
     }
-    std::printf(
-        "  goals: 50 MB and 10 MB <= 4x the limit, 100 KB <= 2 ms, 50 MB peak memory <= 3x the limit's\n");
 }
