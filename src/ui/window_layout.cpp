@@ -73,6 +73,7 @@ public:
             break;
         case QEvent::Move:
         case QEvent::Resize:
+        case QEvent::WindowActivate: // the frame may have come without moving the client
             if (fitted_ && Margins() != margins_) {
                 Fit();
             }
