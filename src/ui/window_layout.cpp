@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 
 #include "application.h"
@@ -91,26 +92,30 @@ public:
     }
 
 private:
-    QSize Margins() const { return window_->frameGeometry().size() - window_->geometry().size(); }
+    // Asked of the window system each time: the widget's own copy of the frame is only brought
+    // up to date by a move or a resize.
+    QMargins Margins() const {
+        const QWindow* handle = window_->windowHandle();
+        return handle != nullptr ? handle->frameMargins() : QMargins();
+    }
 
     void Fit() {
-        if (!window_->isVisible()) {
+        QWindow* handle = window_->windowHandle();
+        if (!window_->isVisible() || handle == nullptr || handle->screen() == nullptr) {
             return;
         }
         fitted_ = true;
         margins_ = Margins();
-        if (const QScreen* screen = window_->screen()) {
-            const QRect frame = window_->frameGeometry();
-            const QPoint place = FitInto(frame, screen->availableGeometry());
-            if (place != frame.topLeft()) {
-                window_->move(place); // a window's position is its frame's
-            }
+        const QRect frame = handle->frameGeometry();
+        const QPoint place = FitInto(frame, handle->screen()->availableGeometry());
+        if (place != frame.topLeft()) {
+            window_->move(place); // the frame's corner, which the widget turns into its client's
         }
     }
 
     QWidget* window_;
     bool fitted_ = false;
-    QSize margins_;
+    QMargins margins_;
 };
 
 } // namespace

@@ -28,8 +28,9 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Waits up to ~10 s (or $tries tenths of a second) for a command to succeed.
 wait_for() {
-    for _ in $(seq 100); do
+    for _ in $(seq "${tries:-100}"); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -51,7 +52,7 @@ cat >"$work/rc.xml" <<'XML'
 XML
 openbox --sm-disable --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
 pids+=($!)
-wait_for bash -c "xprop -root _NET_WORKAREA | grep -q '= 40, 60, 1240, 740'" || fail "no work area: $(xprop -root _NET_WORKAREA)"
+tries=300 wait_for bash -c "xprop -root _NET_WORKAREA | grep -q '= 40, 60, 1240, 740'" || fail "no work area: $(xprop -root _NET_WORKAREA)"
 
 cp -R "$sample" "$work/collection"
 cd "$work/collection"
