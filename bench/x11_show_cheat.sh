@@ -58,7 +58,8 @@ measure() {
     local pid=$!
     pids+=("$pid")
     local window
-    window=$(xdotool search --sync --onlyvisible --name '^Vantorel - Lanterfold Edition$' | head -1)
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantorel - Lanterfold Edition$' | head -1)
+    [[ -n $window ]] || { echo "the main window did not appear" >&2; exit 1; }
     python3 - "$window" <<'EOF'
 import ctypes, sys, time
 x11 = ctypes.CDLL("libX11.so.6")

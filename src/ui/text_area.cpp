@@ -76,8 +76,8 @@ void AssignPlainKeys(const QsciScintillaBase& area) {
     }
 }
 
-// Strips the line break Scintilla returns a line with: CR LF, or the lone CR or LF a drop from
-// another program may have brought.
+// Strips the line break Scintilla returns a line with: CR LF, or a lone CR or LF inserted by
+// code (Scintilla ends a line at either, as the text's own rules do).
 std::string_view WithoutBreak(std::string_view line) {
     if (!line.empty() && line.back() == '\n') {
         line.remove_suffix(1);
