@@ -38,7 +38,8 @@ lintian --display-info --fail-on error,warning "$deb" 2>&1 | grep -v 'root privi
 
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || problem "the package's version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in fonts-dejavu-core fonts-liberation2 libqt6widgets6 libqt6printsupport6 libjpeg62-turbo libcups2; do
+for package in fonts-dejavu-core fonts-liberation2 libqt6widgets6 libqt6printsupport6 libqscintilla2-qt6-15 \
+    libjpeg62-turbo libcups2; do
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
         problem "Depends lacks $package: $depends"
 done
