@@ -201,7 +201,8 @@ TEST_F(UserInputTest, TheFocusFrameShowsOnTheBlackWindow) {
 TEST_F(UserInputTest, EveryControlHasAnAccessibleNameThatSaysWhatItIs) {
     Start();
     const auto name = [](QObject* window, const char* control) {
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(Find<QWidget>(window, control));
+        QAccessibleInterface* accessible =
+            QAccessible::queryAccessibleInterface(Find<QWidget>(window, control));
         return accessible != nullptr ? accessible->text(QAccessible::Name) : QStringLiteral("<none>");
     };
     const QStringList types = {"PC", "N64", "PSX2", "PSX", "DC", "GB"};
