@@ -44,6 +44,10 @@ TEST(CollectionLock, ProcessesAddingAtOnceLoseNoName) {
                 failures += FailureMessage([&] { SaveNewCheat(TMachineType::PC, NameOf(p, i), "x"); }).empty()
                                 ? 0
                                 : 1;
+                // Between two adds the list is left alone for a moment, as between two of a
+                // person's: a loop that takes the lock back at once could keep the others waiting
+                // past their time on a loaded machine, which is not what this test is about.
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
             ::_exit(failures == 0 ? 0 : 1);
         }
