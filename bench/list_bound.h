@@ -18,10 +18,13 @@
 
 namespace list_bound {
 
+// Twelve bytes: a list file is at most 256 MiB, so a start fits in 32 bits.
+#pragma pack(push, 4)
 struct Line {
     std::uint64_t prefix;
-    std::uint64_t start;
+    std::uint32_t start;
 };
+#pragma pack(pop)
 
 struct SortedLines {
     std::string bytes;
@@ -78,7 +81,7 @@ inline SortedLines Sort(const char* path) {
         for (std::size_t i = 0; i < 8; ++i) {
             prefix = (prefix << 8) | (i < length ? fold[static_cast<unsigned char>(p[i])] : 0u);
         }
-        sorted.lines.push_back({prefix, static_cast<std::uint64_t>(p - begin)});
+        sorted.lines.push_back({prefix, static_cast<std::uint32_t>(p - begin)});
         p = stop + 1;
     }
     std::sort(sorted.lines.begin(), sorted.lines.end(),

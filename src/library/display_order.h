@@ -22,11 +22,15 @@ int CompareForDisplay(std::string_view a, std::string_view b);
 // name with a smaller key comes first, so only names with equal keys need comparing whole.
 std::uint64_t DisplayKey(std::string_view name);
 
-// An entry of a list text: its key and where its name starts in the text.
+// An entry of a list text: its key and where its name starts in the text (a text shorter than
+// 4 GiB). Twelve bytes, as a list holds one for each of up to millions of entries.
+#pragma pack(push, 4)
 struct DisplayEntry {
     std::uint64_t key;
-    std::uint64_t start;
+    std::uint32_t start;
 };
+#pragma pack(pop)
+static_assert(sizeof(DisplayEntry) == 12);
 
 // Puts the entries of `text` into display order, names that compare equal by their starts (so
 // in file order). Each name runs from its start to the next CR, LF or NUL, or the text's end.

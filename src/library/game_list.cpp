@@ -7,6 +7,7 @@
 #include "line_text.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vantorel {
 
@@ -30,17 +31,24 @@ std::vector<std::string> LoadGameList(TMachineType type) {
 }
 
 ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity) {
+    static_assert(kMaxListBytes <= UINT32_MAX, "an entry's start must fit its 32 bits");
     std::string bytes = ReadListFile(type, NamesOf(type).main_list).bytes;
     const std::size_t count = CountEntries(bytes);
     std::vector<DisplayEntry> entries;
     entries.reserve(std::min(count, capacity));
     ForEachEntry(bytes, [&](std::size_t begin, std::size_t end) {
         if (entries.size() < capacity) {
-            entries.push_back({DisplayKey(std::string_view(bytes).substr(begin, end - begin)), begin});
+            entries.push_back({DisplayKey(std::string_view(bytes).substr(begin, end - begin)),
+                               static_cast<std::uint32_t>(begin)});
         }
     });
     SortForDisplay(bytes, entries);
-    return ShownGameList(std::move(bytes), std::move(entries), count > capacity);
+    std::vector<std::uint32_t> starts;
+    starts.reserve(entries.size());
+    for (const DisplayEntry& entry : entries) {
+        starts.push_back(entry.start);
+    }
+    return ShownGameList(std::move(bytes), std::move(starts), count > capacity);
 }
 
 std::string ListTextForAdd(TMachineType type) {

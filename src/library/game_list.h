@@ -7,6 +7,7 @@
 #include "machine_type.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,18 +50,18 @@ std::vector<std::string> LoadGameList(TMachineType type);
 class ShownGameList {
 public:
     ShownGameList() = default;
-    ShownGameList(std::string bytes, std::vector<DisplayEntry> entries, bool cut)
-        : bytes_(std::move(bytes)), entries_(std::move(entries)), cut_(cut) {}
+    ShownGameList(std::string bytes, std::vector<std::uint32_t> starts, bool cut)
+        : bytes_(std::move(bytes)), starts_(std::move(starts)), cut_(cut) {}
 
-    std::size_t size() const { return entries_.size(); }
+    std::size_t size() const { return starts_.size(); }
     // The entry in display position `row`, as the list file holds it.
-    std::string_view operator[](std::size_t row) const { return EntryAt(bytes_, entries_[row].start); }
+    std::string_view operator[](std::size_t row) const { return EntryAt(bytes_, starts_[row]); }
     // Whether the file holds more entries than were taken.
     bool cut() const { return cut_; }
 
 private:
     std::string bytes_;
-    std::vector<DisplayEntry> entries_;
+    std::vector<std::uint32_t> starts_; // the sort's keys are gone: four bytes an entry
     bool cut_ = false;
 };
 

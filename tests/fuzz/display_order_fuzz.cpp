@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> names;
     ForEachEntry(text, [&](std::size_t begin, std::size_t end) {
         const std::string_view name = std::string_view(text).substr(begin, end - begin);
-        entries.push_back({DisplayKey(name), begin});
+        entries.push_back({DisplayKey(name), static_cast<std::uint32_t>(begin)});
         names.emplace_back(name);
     });
     const std::vector<DisplayEntry> file_order = entries;

@@ -2,6 +2,7 @@
 #include "display_order.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -71,7 +72,7 @@ TEST(DisplayOrder, SortsEntriesOfAListTextAndKeepsFileOrderForEqualNames) {
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find_first_of("\r\n", start);
         const std::string_view name = std::string_view(text).substr(start, end - start);
-        entries.push_back({DisplayKey(name), start});
+        entries.push_back({DisplayKey(name), static_cast<std::uint32_t>(start)});
         if (end == std::string::npos) {
             break;
         }
