@@ -92,6 +92,14 @@ struct DiskEntry {
 };
 
 struct Listing {
+    // by_fold holds string views into arena: a copy would point into the original's arena. A
+    // move keeps them valid (the arena is on the heap from the start).
+    Listing() = default;
+    Listing(const Listing&) = delete;
+    Listing& operator=(const Listing&) = delete;
+    Listing(Listing&&) = default;
+    Listing& operator=(Listing&&) = default;
+
     std::string path;                // native path from the collection folder ("" for the folder itself)
     std::vector<DiskEntry> entries;  // in the order readdir gave them
     std::string arena;               // the names and folded names of the entries (never moves)
