@@ -65,10 +65,6 @@ bool KeepInTypeFolder(const ScannedName&) {
     return true;
 }
 
-std::string Join(const std::string& folder, std::string_view name) {
-    return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
-}
-
 std::string JoinShown(const std::vector<std::string>& paths) {
     std::string out;
     for (std::size_t i = 0; i < paths.size(); ++i) {

@@ -139,7 +139,7 @@ void ReadEntries(DIR* dir, Listing& listing, EntryFilter keep, const CollectionB
         }
         if (entry.link && entry.kind != EntryKind::Other) {
             entry.outside =
-                !bounds.Contains(path.empty() ? std::string(name) : path + "/" + std::string(name));
+                !bounds.Contains(Join(path, name));
         }
         entry.cheat_file_name = EndsInVrl(entry.cp1252 ? std::string_view(folded) : name);
         entry.name_at = static_cast<std::uint32_t>(arena.size());

@@ -4,6 +4,8 @@
 // library's rule without touching the disk again.
 #pragma once
 
+#include "collection_files.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -113,7 +115,7 @@ struct Listing {
     std::string_view Name(const DiskEntry& e) const { return {arena.data() + e.name_at, e.name_size}; }
     std::string_view Folded(const DiskEntry& e) const { return {arena.data() + e.fold_at, e.fold_size}; }
     std::string PathOf(const DiskEntry& e) const {
-        return path.empty() ? std::string(Name(e)) : path + "/" + std::string(Name(e));
+        return Join(path, Name(e));
     }
 
     // The entry that the Windows-1252 level names, by the library's rule: among the entries that

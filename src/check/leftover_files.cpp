@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "leftover_files.h"
 
+#include "collection_files.h"
 #include "display.h"
 
 #include <cerrno>
@@ -22,7 +23,7 @@ std::string Bytes(std::int64_t n) {
 Finding TempFileFinding(const Listing& listing, const Leftover& leftover, std::int64_t now) {
     Finding finding;
     finding.kind = FindingKind::TempFile;
-    finding.paths.push_back(listing.path.empty() ? leftover.name : listing.path + "/" + leftover.name);
+    finding.paths.push_back(Join(listing.path, leftover.name));
     finding.message = ShowPath(finding.paths.back()) + ": a temporary file of a write that did not finish (" +
                       Bytes(leftover.size) + ")";
     finding.relistable = now - leftover.modified >= kStaleTempSeconds;
@@ -37,7 +38,7 @@ Finding BackupFileFinding(const Listing& listing, const Leftover& leftover, std:
                           const std::optional<std::string>& cheat_path, std::string_view why_not) {
     Finding finding;
     finding.kind = FindingKind::BackupFile;
-    finding.paths.push_back(listing.path.empty() ? leftover.name : listing.path + "/" + leftover.name);
+    finding.paths.push_back(Join(listing.path, leftover.name));
     finding.message = ShowPath(finding.paths.back()) + ": the old cheat";
     if (!game.empty()) {
         finding.names.emplace_back(game);

@@ -51,10 +51,6 @@ bool IsSafeLevel(std::string_view level) {
     return !level.ends_with('.') && !level.ends_with(' ') && !IsReservedDeviceName(level);
 }
 
-std::string Join(const std::string& folder, std::string_view name) {
-    return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
-}
-
 // The entry of `folder` whose name matches `level` (Windows-1252) without regard to case:
 // the exact name first (unless `exact` is empty), else the first match in byte order.
 std::optional<std::string> FindEntry(const std::string& folder, std::string_view level,
@@ -126,6 +122,10 @@ std::vector<std::string_view> PathLevels(std::string_view composed) {
 bool IsSafeCollectionPath(std::string_view composed) {
     const auto levels = PathLevels(composed);
     return std::all_of(levels.begin(), levels.end(), IsSafeLevel);
+}
+
+std::string Join(const std::string& folder, std::string_view name) {
+    return folder.empty() ? std::string(name) : folder + "/" + std::string(name);
 }
 
 std::optional<std::string> ResolveExisting(std::string_view composed) {

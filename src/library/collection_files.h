@@ -21,6 +21,9 @@ std::vector<std::string_view> PathLevels(std::string_view composed);
 // the two ignored: "CON .txt") and none ends in a dot or a space.
 bool IsSafeCollectionPath(std::string_view composed);
 
+// The native path of `name` in `folder` ("" for the working folder itself).
+std::string Join(const std::string& folder, std::string_view name);
+
 // The native path (UTF-8 levels joined by "/", relative to the working folder) of the existing
 // entry the composed path names. Each level is matched without regard to case: an exact match
 // wins, and among several others the first in byte order. Nothing when a level has no match.
