@@ -202,10 +202,6 @@ unsigned char FoldCaseCp1252(unsigned char byte) {
     }
 }
 
-} // namespace vantorel
-
-namespace vantorel {
-
 void FoldCaseCp1252(std::string_view name, std::string& out) {
     static const std::array<unsigned char, 256> kFolded = [] {
         std::array<unsigned char, 256> table{};
