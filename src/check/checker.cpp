@@ -28,11 +28,6 @@ namespace {
 
 constexpr std::string_view kCheatsFolder = "Cheats";
 
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The Windows-1252 form of a name on disk (only for names whose DiskEntry says it has one).
 std::string Cp1252Of(std::string_view name) {
     if (IsAscii(name)) {

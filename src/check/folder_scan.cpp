@@ -26,11 +26,6 @@ std::string Describe(const std::string& path, int error) {
     return "cannot read folder " + (path.empty() ? std::string(".") : path) + ": " + std::strerror(error);
 }
 
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 EntryKind KindOf(mode_t mode) {
     if (S_ISREG(mode)) {
         return EntryKind::File;

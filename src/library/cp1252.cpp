@@ -3,6 +3,7 @@
 
 #include "errors.h"
 
+#include <algorithm>
 #include <array>
 
 namespace vantorel {
@@ -180,6 +181,11 @@ std::string Utf8ToCp1252(std::string_view utf8) {
         }
         throw UnencodableCharacter(c, shown);
     });
+}
+
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 std::optional<std::string> TryUtf8ToCp1252(std::string_view utf8) {

@@ -26,6 +26,9 @@ struct Utf8Sequence {
 };
 std::optional<Utf8Sequence> DecodeUtf8Sequence(std::string_view text);
 
+// Whether every byte is below 0x80: text that Windows-1252 and UTF-8 write alike.
+bool IsAscii(std::string_view bytes);
+
 // Throws UnencodableCharacter for the first character Windows-1252 cannot hold (a malformed
 // UTF-8 sequence counts as U+FFFD).
 std::string Utf8ToCp1252(std::string_view utf8);
