@@ -68,10 +68,6 @@ std::string JoinShown(const std::vector<std::string>& paths) {
     return out;
 }
 
-std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 std::string LinesText(const std::vector<std::size_t>& lines) {
     std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {

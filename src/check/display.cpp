@@ -64,4 +64,8 @@ std::string ShowPath(std::string_view native) {
     return out;
 }
 
+std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
 } // namespace vantorel::check

@@ -21,4 +21,7 @@ std::string ShowPath(std::string_view native);
 // The length of the valid UTF-8 sequence at the start of `text`, or 0 when it is not one.
 std::size_t Utf8SequenceLength(std::string_view text);
 
+// A count and its noun: "1 finding", "2 findings".
+std::string Plural(std::size_t n, std::string_view one, std::string_view many);
+
 } // namespace vantorel::check

@@ -17,10 +17,6 @@ constexpr std::array<FindingKind, 12> kKinds = {
     FindingKind::Orphan,  FindingKind::OutsideLink, FindingKind::TempFile,      FindingKind::BackupFile,
 };
 
-std::string Plural(std::size_t n, std::string_view one, std::string_view many) {
-    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
-}
-
 // The message with what --relist did or would not do.
 std::string FullMessage(const Finding& finding, const TypeReport* type) {
     std::string message = finding.message;
