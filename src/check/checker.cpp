@@ -829,8 +829,7 @@ void Relist(Report& report) {
             }
             WriteListFile(type_report.type, read, text);
         } catch (const CheatError& e) {
-            type_report.relist_error =
-                e.encoding() == CheatError::Encoding::Cp1252 ? ShowName(e.what()) : std::string(e.what());
+            type_report.relist_error = MessageInUtf8(e, ShowName);
             continue;
         }
         for (Finding* orphan : orphans) {

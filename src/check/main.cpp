@@ -86,12 +86,8 @@ int main(int argc, char** argv) {
         report = CheckCollection();
     } catch (const ScanError& e) {
         return CannotCheck(json, shown_folder, e.what());
-    } catch (const vantorel::CheatError& e) {
-        return CannotCheck(json, shown_folder,
-                           e.encoding() == vantorel::CheatError::Encoding::Cp1252 ? ShowName(e.what())
-                                                                                  : e.what());
-    } catch (const std::exception& e) {
-        return CannotCheck(json, shown_folder, e.what()); // out of memory, say: still exit 2
+    } catch (const std::exception& e) { // a CheatError, or out of memory, say: still exit 2
+        return CannotCheck(json, shown_folder, vantorel::MessageInUtf8(e, ShowName));
     }
     if (!report.Checked()) {
         std::string text =

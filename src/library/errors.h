@@ -85,4 +85,9 @@ private:
     char32_t code_point_;
 };
 
+// The message of any failure as UTF-8 text: a CheatError's Windows-1252 message converted by
+// `from_cp1252` (which may also escape what its reader cannot show), any other message as it is.
+std::string MessageInUtf8(const std::exception& failure,
+                          std::string (*from_cp1252)(std::string_view) = nullptr);
+
 } // namespace vantorel

@@ -29,11 +29,7 @@ QString ErrorBoxText(const QString& message) {
 }
 
 QString MessageOf(const std::exception& failure) {
-    const auto* error = dynamic_cast<const CheatError*>(&failure);
-    if (error != nullptr && error->encoding() == CheatError::Encoding::Cp1252) {
-        return QString::fromStdString(Cp1252ToUtf8(failure.what()));
-    }
-    return QString::fromUtf8(failure.what());
+    return QString::fromStdString(MessageInUtf8(failure));
 }
 
 void ShowErrorBox(const QString& message) {
