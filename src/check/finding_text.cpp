@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "finding_text.h"
+
+#include "collection_files.h"
+#include "display.h"
+
+#include <unistd.h>
+
+namespace vantorel::check {
+
+namespace {
+
+// What a symbolic link holds, as `ls -l` shows it.
+std::string LinkText(const std::string& path) {
+    std::string target(4096, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    target.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+    return target;
+}
+
+} // namespace
+
+Finding MakeFinding(FindingKind kind, std::string message) {
+    Finding finding;
+    finding.kind = kind;
+    finding.message = std::move(message);
+    return finding;
+}
+
+std::string JoinShown(const std::vector<std::string>& paths) {
+    std::string out;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        out += (i == 0 ? "" : i + 1 == paths.size() ? " and " : ", ") + ShowPath(paths[i]);
+    }
+    return out;
+}
+
+std::string LinesText(const std::vector<std::size_t>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    }
+    return out;
+}
+
+std::string UnsafeReason(std::string_view cheat_path) {
+    for (const std::string_view level : PathLevels(cheat_path)) {
+        if (IsSafeCollectionPath(level)) {
+            continue;
+        }
+        if (level.empty() || level == "." || level == "..") {
+            return "it leaves the cheat folder";
+        }
+        for (const char c : level) {
+            if (static_cast<unsigned char>(c) < 32 ||
+                std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
+                return "it holds " +
+                       (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
+                                                           : "the character " + std::string(1, c)) +
+                       ", which Windows cannot store";
+            }
+        }
+        if (level.ends_with('.') || level.ends_with(' ')) {
+            return "a level ends in a " + std::string(level.ends_with('.') ? "dot" : "space") +
+                   ", which Windows cannot store";
+        }
+        return ShowName(level.substr(0, level.find('.'))) + " is a reserved device name on Windows";
+    }
+    return "it is refused";
+}
+
+Finding CaseClashOf(const Listing& listing, const std::vector<std::uint32_t>& members, std::string_view what,
+                    std::string_view consequence) {
+    Finding finding = MakeFinding(FindingKind::CaseClash, "");
+    std::vector<std::string> reached;
+    for (const std::uint32_t i : members) {
+        finding.paths.push_back(listing.PathOf(listing.entries[i]));
+        if (listing.entries[i].reached) {
+            reached.push_back(finding.paths.back());
+        }
+    }
+    finding.message = std::string(what) + " " + JoinShown(finding.paths) +
+                      " differ only in case: where case is ignored only one of them can exist";
+    if (!consequence.empty()) {
+        finding.message += "; " + std::string(consequence);
+    } else if (!reached.empty()) {
+        finding.message += "; the list reaches " + JoinShown(reached);
+    } else {
+        finding.message += "; the list reaches none of them";
+    }
+    return finding;
+}
+
+Finding OutsideLinkOf(const std::string& path, std::string_view consequence,
+                      const std::vector<std::size_t>& lines) {
+    Finding finding = MakeFinding(FindingKind::OutsideLink,
+                                  ShowPath(path) + " is a link that leads out of the collection (to " +
+                                      ShowPath(LinkText(path)) + "): " + std::string(consequence));
+    finding.paths.push_back(path);
+    finding.lines = lines;
+    if (!lines.empty()) {
+        finding.message += "; " + std::string(lines.size() == 1 ? "line " : "lines ") + LinesText(lines) +
+                           (lines.size() == 1 ? " reaches" : " reach") + " through it";
+    }
+    return finding;
+}
+
+std::string_view KindTag(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::ListNul:
+        return "nul";
+    case FindingKind::MixedBreaks:
+        return "mixed-breaks";
+    case FindingKind::EmptyEntry:
+        return "empty-entry";
+    case FindingKind::UnsafeName:
+        return "unsafe-name";
+    case FindingKind::Missing:
+        return "missing";
+    case FindingKind::Duplicate:
+        return "duplicate";
+    case FindingKind::CaseDuplicate:
+        return "case-duplicate";
+    case FindingKind::CaseClash:
+        return "case-clash";
+    case FindingKind::Orphan:
+        return "orphan";
+    case FindingKind::OutsideLink:
+        return "outside-link";
+    case FindingKind::TempFile:
+        return "temp-file";
+    case FindingKind::BackupFile:
+        return "backup-file";
+    }
+    return "?";
+}
+
+} // namespace vantorel::check

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "type_checker.h"
+
+#include "collection_files.h"
+#include "display.h"
+#include "errors.h"
+#include "file_io.h"
+#include "finding_text.h"
+#include "game_list.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vantorel::check {
+
+namespace {
+
+// Every entry: a level of a list entry matches any name, a file without ".vrl" or a file where
+// a folder was meant included, and the program then fails on it as the check must.
+bool KeepInTypeFolder(const ScannedName&) {
+    return true;
+}
+
+} // namespace
+
+TypeReport TypeChecker::Run() {
+    report_.type = type_;
+    CheckNames();
+    report_.list_bytes = ReadWholeFile(report_.list_path, {names_.main_list}, kMaxListBytes);
+    CheckListLink();
+    const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
+    tree_.emplace(report_.cheat_folder, KeepInTypeFolder, bounds_, folder.outside);
+    prefix_levels_ = PathLevels(CheatFolderPrefix(type_)).size() - 1;
+
+    CheckListText();
+    CheckEntries();
+    CheckDisk();
+    std::stable_sort(list_findings_.begin(), list_findings_.end(), [](const Finding& a, const Finding& b) {
+        const std::size_t la = a.lines.empty() ? 0 : a.lines.front();
+        const std::size_t lb = b.lines.empty() ? 0 : b.lines.front();
+        return la != lb ? la < lb : a.kind < b.kind;
+    });
+    std::stable_sort(disk_findings_.begin(), disk_findings_.end(), [](const Finding& a, const Finding& b) {
+        return a.paths.front() != b.paths.front() ? a.paths.front() < b.paths.front() : a.kind < b.kind;
+    });
+    for (auto* group : {&list_findings_, &disk_findings_}) {
+        std::move(group->begin(), group->end(), std::back_inserter(report_.findings));
+    }
+    return std::move(report_);
+}
+
+// The list file and the type's folder, each found by the library's rule among the names that
+// differ only in case (for the list, FindListFile: the first in byte order).
+void TypeChecker::CheckNames() {
+    const auto main = collection_.Find(names_.main_list);
+    const std::optional<std::string> list = FindListFile(type_);
+    if (!list) {
+        throw CannotOpenFile(names_.main_list);
+    }
+    report_.list_path = *list;
+    report_.list_is_relistable = true;
+    if (collection_.Clashes(*main)) {
+        std::string consequence = "every read and write of the list uses " + ShowPath(*list);
+        structure_findings_.push_back(
+            CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
+    }
+
+    const auto folder = cheats_.Find(Caption(type_));
+    report_.cheat_folder = cheats_.PathOf(cheats_.entries[*folder]);
+    if (cheats_.Clashes(*folder)) {
+        structure_findings_.push_back(CaseClashOf(cheats_, cheats_.SameFold(*folder), "folders",
+                                                  "only " + ShowPath(report_.cheat_folder) + " is read"));
+    }
+}
+
+// A list file may be read through a link that leads out of the collection, never written.
+void TypeChecker::CheckListLink() {
+    for (const DiskEntry& e : collection_.entries) {
+        if (e.outside && collection_.Name(e) == report_.list_path) {
+            structure_findings_.push_back(OutsideLinkOf(
+                report_.list_path, "the windows read it, but adding a cheat of this type fails"));
+        }
+    }
+}
+
+} // namespace vantorel::check
