@@ -105,10 +105,10 @@ void TypeChecker::CheckUnreached(const Listing& listing, const DiskEntry& entry,
     const std::string game = file_name.substr(0, file_name.size() - 4);
     finding.names.push_back(game);
     const std::string path = CheatFileName(type_, game);
-    if (!IsSafeCollectionPath(path)) {
+    if (const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(path)) {
         finding.kind = FindingKind::UnsafeName;
         finding.message = shown + ": the safe-name rule refuses its game name " + Quoted(game) + " (" +
-                          UnsafeReason(path) + "), and no list entry reaches it";
+                          UnsafeReason(*unsafe) + "), and no list entry reaches it";
         disk_findings_.push_back(std::move(finding));
         return;
     }

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "finding_text.h"
 
-#include "collection_files.h"
 #include "display.h"
 
 #include <unistd.h>
@@ -43,28 +42,21 @@ std::string LinesText(const std::vector<std::size_t>& lines) {
     return out;
 }
 
-std::string UnsafeReason(std::string_view cheat_path) {
-    for (const std::string_view level : PathLevels(cheat_path)) {
-        if (IsSafeCollectionPath(level)) {
-            continue;
-        }
-        if (level.empty() || level == "." || level == "..") {
-            return "it leaves the cheat folder";
-        }
-        for (const char c : level) {
-            if (static_cast<unsigned char>(c) < 32 ||
-                std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
-                return "it holds " +
-                       (static_cast<unsigned char>(c) < 32 ? std::string("a control character")
-                                                           : "the character " + std::string(1, c)) +
-                       ", which Windows cannot store";
-            }
-        }
-        if (level.ends_with('.') || level.ends_with(' ')) {
-            return "a level ends in a " + std::string(level.ends_with('.') ? "dot" : "space") +
-                   ", which Windows cannot store";
-        }
-        return ShowName(level.substr(0, level.find('.'))) + " is a reserved device name on Windows";
+std::string UnsafeReason(const UnsafeLevel& unsafe) {
+    switch (unsafe.reason) {
+    case UnsafeLevel::Reason::LeavesFolder:
+        return "it leaves the cheat folder";
+    case UnsafeLevel::Reason::ControlCharacter:
+        return "it holds a control character, which Windows cannot store";
+    case UnsafeLevel::Reason::ForbiddenCharacter:
+        return "it holds the character " + std::string(1, unsafe.character) + ", which Windows cannot store";
+    case UnsafeLevel::Reason::EndsInDot:
+        return "a level ends in a dot, which Windows cannot store";
+    case UnsafeLevel::Reason::EndsInSpace:
+        return "a level ends in a space, which Windows cannot store";
+    case UnsafeLevel::Reason::ReservedDeviceName:
+        return ShowName(unsafe.level.substr(0, unsafe.level.find('.'))) +
+               " is a reserved device name on Windows";
     }
     return "it is refused";
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "checker.h"
+#include "collection_files.h"
 #include "folder_scan.h"
 
 #include <cstdint>
@@ -21,9 +22,8 @@ std::string JoinShown(const std::vector<std::string>& paths);
 // Line numbers joined by ", ".
 std::string LinesText(const std::vector<std::size_t>& lines);
 
-// Why the safe-name rule refuses a name: the first level it refuses, described. The decision is
-// the library's (IsSafeCollectionPath on that one level); only the wording is made here.
-std::string UnsafeReason(std::string_view cheat_path);
+// Why the safe-name rule refuses a name, from the first level it refuses.
+std::string UnsafeReason(const UnsafeLevel& unsafe);
 
 // Two or more entries of one folder that differ only in case. `consequence` is said after the
 // clash; without one, which of them the list reaches.

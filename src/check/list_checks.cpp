@@ -179,7 +179,8 @@ void TypeChecker::CheckEntries() {
         const std::string& name = entries_[i];
         const std::string path = CheatFileName(type_, name);
         const FolderTree::Resolved resolved = tree_->Resolve(PathLevels(path), prefix_levels_);
-        const bool safe = IsSafeCollectionPath(path);
+        const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(path);
+        const bool safe = !unsafe;
         if (safe && resolved.outside) {
             // The windows may read it through the link; the check does not look outside.
             outside_lines_[{resolved.link.listing, resolved.link.entry}].push_back(i + 1);
@@ -199,7 +200,7 @@ void TypeChecker::CheckEntries() {
         finding.names.push_back(name);
         if (!safe) {
             finding.kind = FindingKind::UnsafeName;
-            finding.message = line + ": the safe-name rule refuses this name (" + UnsafeReason(path) +
+            finding.message = line + ": the safe-name rule refuses this name (" + UnsafeReason(*unsafe) +
                               "), so the windows cannot read its cheat";
             if (entry != nullptr && entry->kind == EntryKind::File) {
                 finding.paths.push_back(tree_->listing(*hit).PathOf(*entry));

@@ -38,17 +38,32 @@ bool IsReservedDeviceName(std::string_view level) {
             std::string_view("\xB9\xB2\xB3").find(stem[3]) != std::string_view::npos);
 }
 
-bool IsSafeLevel(std::string_view level) {
+// Why `level` may not be stored, or nothing when it may.
+std::optional<UnsafeLevel::Reason> UnsafeReasonOf(std::string_view level, char& character) {
+    using Reason = UnsafeLevel::Reason;
     if (level.empty() || level == "." || level == "..") {
-        return false;
+        return Reason::LeavesFolder;
     }
     for (const char c : level) {
-        if (static_cast<unsigned char>(c) < 32 ||
-            std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
-            return false;
+        if (static_cast<unsigned char>(c) < 32) {
+            character = c;
+            return Reason::ControlCharacter;
+        }
+        if (std::string_view("?*:\"<>|").find(c) != std::string_view::npos) {
+            character = c;
+            return Reason::ForbiddenCharacter;
         }
     }
-    return !level.ends_with('.') && !level.ends_with(' ') && !IsReservedDeviceName(level);
+    if (level.ends_with('.')) {
+        return Reason::EndsInDot;
+    }
+    if (level.ends_with(' ')) {
+        return Reason::EndsInSpace;
+    }
+    if (IsReservedDeviceName(level)) {
+        return Reason::ReservedDeviceName;
+    }
+    return std::nullopt;
 }
 
 // The entry of `folder` whose name matches `level` (Windows-1252) without regard to case:
@@ -120,8 +135,17 @@ std::vector<std::string_view> PathLevels(std::string_view composed) {
 }
 
 bool IsSafeCollectionPath(std::string_view composed) {
-    const auto levels = PathLevels(composed);
-    return std::all_of(levels.begin(), levels.end(), IsSafeLevel);
+    return !FirstUnsafeLevel(composed);
+}
+
+std::optional<UnsafeLevel> FirstUnsafeLevel(std::string_view composed) {
+    for (const std::string_view level : PathLevels(composed)) {
+        char character = '\0';
+        if (const auto reason = UnsafeReasonOf(level, character)) {
+            return UnsafeLevel{level, *reason, character};
+        }
+    }
+    return std::nullopt;
 }
 
 std::string Join(const std::string& folder, std::string_view name) {

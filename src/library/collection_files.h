@@ -21,6 +21,22 @@ std::vector<std::string_view> PathLevels(std::string_view composed);
 // the two ignored: "CON .txt") and none ends in a dot or a space.
 bool IsSafeCollectionPath(std::string_view composed);
 
+// The first level of a composed path that IsSafeCollectionPath refuses, and why.
+struct UnsafeLevel {
+    enum class Reason {
+        LeavesFolder,       // empty, "." or ".."
+        ControlCharacter,   // a byte below 32 (`character`)
+        ForbiddenCharacter, // one of ? * : " < > | (`character`)
+        EndsInDot,
+        EndsInSpace,
+        ReservedDeviceName, // CON, LPT1 and the others, alone or before an extension
+    };
+    std::string_view level; // a view into the composed path
+    Reason reason;
+    char character = '\0'; // the first byte the level may not hold, for the two character reasons
+};
+std::optional<UnsafeLevel> FirstUnsafeLevel(std::string_view composed);
+
 // The native path of `name` in `folder` ("" for the working folder itself).
 std::string Join(const std::string& folder, std::string_view name);
 
