@@ -13,58 +13,10 @@
 
 namespace vantorel::check {
 
-namespace {
-
-// The breaks of a list as SplitLines reads them: CR LF, a lone CR, a lone LF.
-struct BreakCounts {
-    std::size_t crlf = 0, lf = 0, cr = 0;
-};
-
-BreakCounts CountBreaks(std::string_view text) {
-    BreakCounts counts;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') {
-                ++counts.crlf;
-                ++i;
-            } else {
-                ++counts.cr;
-            }
-        } else if (text[i] == '\n') {
-            ++counts.lf;
-        }
-    }
-    return counts;
-}
-
-// The lines after the one that holds the list's first NUL: the names the windows never show.
-std::vector<std::string> HiddenNames(std::string_view list, std::size_t nul) {
-    std::size_t next = list.find_first_of("\r\n", nul);
-    if (next == std::string_view::npos) {
-        return {};
-    }
-    next += (list[next] == '\r' && next + 1 < list.size() && list[next + 1] == '\n') ? 2 : 1;
-    const std::string rest = NormalizeLineBreaks(list.substr(next)); // keeps further NULs as they are
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start < rest.size();) {
-        const std::size_t end = rest.find("\r\n", start);
-        names.push_back(rest.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        start = end == std::string::npos ? rest.size() : end + 2;
-    }
-    return names;
-}
-
-std::size_t CountLines(std::string_view text) {
-    const BreakCounts b = CountBreaks(text);
-    return b.crlf + b.lf + b.cr;
-}
-
-} // namespace
-
 void TypeChecker::CheckListText() {
     const std::string& bytes = report_.list_bytes;
-    const BreakCounts breaks = CountBreaks(bytes);
-    const int kinds = (breaks.crlf > 0) + (breaks.lf > 0) + (breaks.cr > 0);
+    const LineBreaks breaks = CountLineBreaks(bytes);
+    const int kinds = (breaks.crlf > 0) + (breaks.lone_lf > 0) + (breaks.lone_cr > 0);
     if (kinds > 1) {
         std::string counts;
         const auto add = [&](std::size_t n, std::string_view what) {
@@ -73,8 +25,8 @@ void TypeChecker::CheckListText() {
             }
         };
         add(breaks.crlf, "CR LF");
-        add(breaks.lf, "lone LF");
-        add(breaks.cr, "lone CR");
+        add(breaks.lone_lf, "lone LF");
+        add(breaks.lone_cr, "lone CR");
         list_findings_.push_back(MakeFinding(FindingKind::MixedBreaks,
                                              ShowPath(report_.list_path) + " mixes line breaks: " + counts));
     }
@@ -84,8 +36,15 @@ void TypeChecker::CheckListText() {
     nul_ = bytes.find('\0');
     if (nul_ != std::string::npos) {
         report_.list_is_relistable = false;
-        const std::size_t line = CountLines(std::string_view(bytes).substr(0, nul_)) + 1;
-        hidden_ = HiddenNames(bytes, nul_);
+        const std::size_t line = CountLineBreaks(std::string_view(bytes).substr(0, nul_)).total() + 1;
+        // The lines after the one that holds the NUL (further NULs kept as they are): the names
+        // the windows never show.
+        std::size_t index = 0;
+        ForEachLine(bytes, [&](std::size_t begin, std::size_t end) {
+            if (++index > line) {
+                hidden_.emplace_back(bytes, begin, end - begin);
+            }
+        });
         std::size_t with_files = 0;
         for (const std::string& name : hidden_) {
             if (!name.empty()) {

@@ -3,6 +3,8 @@
 
 #include "byte_scan.h"
 
+#include <algorithm>
+
 namespace vantorel {
 
 namespace {
@@ -61,6 +63,15 @@ std::size_t CountEntries(std::string_view text) {
     const char* const end = begin + text.size();
     const std::size_t breaks = detail::CountCrLf(begin, end) + detail::CountLoneBreaks(begin, end);
     return breaks + (end[-1] != '\r' && end[-1] != '\n');
+}
+
+LineBreaks CountLineBreaks(std::string_view text) {
+    // Each CR LF takes one CR and one LF; every other CR or LF is a lone one.
+    LineBreaks breaks;
+    breaks.crlf = detail::CountCrLf(text.data(), text.data() + text.size());
+    breaks.lone_lf = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) - breaks.crlf;
+    breaks.lone_cr = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\r')) - breaks.crlf;
+    return breaks;
 }
 
 std::string_view EntryAt(std::string_view text, std::size_t start) {

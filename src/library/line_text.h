@@ -21,6 +21,17 @@ std::vector<std::string> SplitLines(std::string_view text);
 // Calls `each(begin, end)`, offsets into `text`, for every entry SplitLines gives, in order.
 template <typename Each> void ForEachEntry(std::string_view text, Each each);
 
+// Calls `each(begin, end)` for every line of `text` as ForEachEntry cuts them, but reads on past
+// a NUL, which is a byte like any other here.
+template <typename Each> void ForEachLine(std::string_view text, Each each);
+
+// The line breaks of a text by kind, as SplitLines reads them.
+struct LineBreaks {
+    std::size_t crlf = 0, lone_lf = 0, lone_cr = 0;
+    std::size_t total() const { return crlf + lone_lf + lone_cr; }
+};
+LineBreaks CountLineBreaks(std::string_view text);
+
 // The number of entries SplitLines gives, counted without making them.
 std::size_t CountEntries(std::string_view text);
 
@@ -34,12 +45,14 @@ std::string AppendLine(std::string_view text, std::string_view line);
 // The number of CR LF pairs plus one, less one when the last piece is empty.
 std::size_t LineCount(std::string_view text);
 
-template <typename Each> void ForEachEntry(std::string_view text, Each each) {
+namespace detail {
+
+template <bool kStopAtNul, typename Each> void ForEachPiece(std::string_view text, Each each) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
     const char* p = begin;
-    while (p < end && *p != '\0') {
-        const char* stop = detail::FindEntryEnd(p, end);
+    while (p < end && (!kStopAtNul || *p != '\0')) {
+        const char* stop = kStopAtNul ? FindEntryEnd(p, end) : FindFirstOf<false>(p, end, '\r', '\n', '\0');
         each(static_cast<std::size_t>(p - begin), static_cast<std::size_t>(stop - begin));
         p = stop;
         if (p < end && *p == '\r') {
@@ -49,6 +62,16 @@ template <typename Each> void ForEachEntry(std::string_view text, Each each) {
             ++p;
         }
     }
+}
+
+} // namespace detail
+
+template <typename Each> void ForEachEntry(std::string_view text, Each each) {
+    detail::ForEachPiece<true>(text, each);
+}
+
+template <typename Each> void ForEachLine(std::string_view text, Each each) {
+    detail::ForEachPiece<false>(text, each);
 }
 
 } // namespace vantorel

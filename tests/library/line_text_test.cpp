@@ -109,6 +109,50 @@ TEST(SplitLines, LongEntriesKeepEveryByte) {
     EXPECT_EQ(SplitLines(long_name + "\r\n\xE9t\xE9\n"), (std::vector<std::string>{long_name, "\xE9t\xE9"}));
 }
 
+struct BreaksCase {
+    const char* name;
+    std::string text;
+    std::size_t crlf, lone_lf, lone_cr;
+};
+
+TEST(CountLineBreaks, CountsEachKindAsSplitLinesCutsThem) {
+    std::string long_text; // past the vector steps, with pairs cut across their edges
+    for (int i = 0; i < 300; ++i) {
+        long_text += std::string(i % 17, 'x') + "\r\n" + std::string(i % 5, 'y') + "\n\r";
+    }
+    const BreaksCase cases[] = {
+        {"empty", "", 0, 0, 0},
+        {"each kind", "A\r\nB\nC\rD", 1, 1, 1},
+        {"LF CR is two lone breaks", "\n\r", 0, 1, 1},
+        {"CR CR LF", "\r\r\n", 1, 0, 1},
+        {"NUL is no break", std::string("A\0\r\n", 4), 1, 0, 0},
+        {"long mixed text", long_text, 300, 300, 300},
+    };
+    for (const auto& c : cases) {
+        const LineBreaks breaks = CountLineBreaks(c.text);
+        EXPECT_EQ(breaks.crlf, c.crlf) << c.name;
+        EXPECT_EQ(breaks.lone_lf, c.lone_lf) << c.name;
+        EXPECT_EQ(breaks.lone_cr, c.lone_cr) << c.name;
+    }
+}
+
+TEST(ForEachLine, CutsLikeSplitLinesButReadsOnPastANul) {
+    const SplitCase cases[] = {
+        {"NUL inside a line", std::string_view("A\0B\r\nC", 6), {std::string("A\0B", 3), "C"}},
+        {"NUL first", std::string_view("\0\nA\r", 4), {std::string(1, '\0'), "A"}},
+        {"mixed breaks", "A\r\nB\n\nC\rD\n\rE", {"A", "B", "", "C", "D", "", "E"}},
+        {"final break adds no line", "A\r\n", {"A"}},
+        {"empty text", "", {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines;
+        ForEachLine(c.input, [&](std::size_t begin, std::size_t end) {
+            lines.emplace_back(c.input.substr(begin, end - begin));
+        });
+        EXPECT_EQ(lines, c.expected) << c.name;
+    }
+}
+
 struct AppendCase {
     const char* name;
     std::string_view text;
