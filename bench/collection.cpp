@@ -71,10 +71,12 @@ private:
 // A game name of 5 to 60 letters, digits and spaces, a space never first or last; the number
 // at its end makes each one unique.
 std::string GameName(Random& random, std::size_t number) {
-    static constexpr std::string_view kChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789   ";
+    static constexpr std::string_view kChars =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789   ";
     std::string name;
     const std::string suffix = " " + std::to_string(number);
-    const std::size_t length = random.Between(std::max<std::size_t>(5, suffix.size() + 1), 60) - suffix.size();
+    const std::size_t length =
+        random.Between(std::max<std::size_t>(5, suffix.size() + 1), 60) - suffix.size();
     for (std::size_t i = 0; i < length; ++i) {
         name.push_back(kChars[random.Between(0, i == 0 ? 61 : kChars.size() - 1)]);
     }
@@ -124,7 +126,8 @@ public:
         std::string list;
         for (std::size_t n = 0; n < kCheatFiles; ++n) {
             const std::string game = GameName(random, n);
-            WriteFileOrDie(std::string(kCheatFolder) + "/" + game + ".vrl", vantorel::ComposeCheatText(game, kBody));
+            WriteFileOrDie(std::string(kCheatFolder) + "/" + game + ".vrl",
+                           vantorel::ComposeCheatText(game, kBody));
             list += game + "\r\n";
             if (n == kCheatFiles / 2) {
                 existing_ = game;
@@ -247,7 +250,8 @@ public:
             if (run.error_occurred) {
                 continue;
             }
-            const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
             const std::string name = run.run_name.str();
             if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
                 (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
@@ -266,7 +270,8 @@ public:
             Line("add of a new name,      100,000 files", *add_new, bound, "write floor + readdir pass", 2.0);
         }
         if (floor_existing && add_existing) {
-            Line("add of an existing name, 100,000 files", *add_existing, *floor_existing, "write floor", 1.3);
+            Line("add of an existing name, 100,000 files", *add_existing, *floor_existing, "write floor",
+                 1.3);
         }
     }
 

@@ -8,9 +8,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <linux/magic.h>
 #include <memory>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace vantorel {
 
@@ -66,56 +73,116 @@ std::optional<UnsafeLevel::Reason> UnsafeReasonOf(std::string_view level, char& 
     return std::nullopt;
 }
 
-// The entry of `folder` whose name matches `level` (Windows-1252) without regard to case:
-// the exact name first (unless `exact` is empty), else the first match in byte order.
-std::optional<std::string> FindEntry(const std::string& folder, std::string_view level,
-                                     const std::string& exact) {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.empty() ? "." : folder.c_str()), ::closedir);
+int OpenFolder(const std::string& folder) {
+    return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool TellsCaseApart(int folder) {
+    struct statfs fs {};
+    if (::fstatfs(folder, &fs) != 0) {
+        return false;
+    }
+    switch (static_cast<std::uint32_t>(fs.f_type)) {
+    case BTRFS_SUPER_MAGIC: // has no folders that ignore case
+        return true;
+    case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4, whose folders may each be made to ignore case
+    case TMPFS_MAGIC: {
+        int flags = 0;
+        return ::ioctl(folder, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) == 0;
+    }
+    default: // vfat, exfat, network and FUSE file systems, and every other
+        return false;
+    }
+}
+
+// Whether the UTF-8 name on disk is, folded, the Windows-1252 name `folded`: compared in place,
+// character by character. A name with no Windows-1252 form (or that is not UTF-8) matches none.
+bool FoldsTo(std::string_view utf8, std::string_view folded) {
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < utf8.size(); ++k) {
+        if (k == folded.size()) {
+            return false;
+        }
+        auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            ++i;
+        } else {
+            const auto sequence = DecodeUtf8Sequence(utf8.substr(i));
+            const auto encoded = sequence ? EncodeCp1252(sequence->code_point) : std::nullopt;
+            if (!encoded) {
+                return false;
+            }
+            byte = *encoded;
+            i += sequence->length;
+        }
+        if (FoldCaseCp1252(byte) != static_cast<unsigned char>(folded[k])) {
+            return false;
+        }
+    }
+    return k == folded.size();
+}
+
+// Reads the folder once for the entry whose name matches `level` (Windows-1252; `exact` is its
+// UTF-8 form) without regard to case: the exact name when `exact_wins` and it is there, else the
+// first match in byte order. Nothing is allocated per entry: every letter of Windows-1252 that
+// has a case pair has a UTF-8 form as long as its partner's, so only names of the exact name's
+// length are compared, in place.
+std::optional<std::string> ScanFolder(int fd, std::string_view level, std::string_view exact,
+                                      bool exact_wins) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(fd), ::closedir);
     if (!dir) {
+        ::close(fd);
         return std::nullopt;
     }
     const std::string wanted = FoldCaseCp1252(level);
     std::optional<std::string> best;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
-        if (!exact.empty() && name == exact) {
+        if (name.size() != exact.size()) {
+            continue;
+        }
+        if (exact_wins && name == exact) {
             return std::string(name);
         }
-        if (name.size() < wanted.size() || (best && name >= *best)) {
-            continue; // a UTF-8 name is never shorter than its Windows-1252 form
-        }
-        const auto bytes = TryUtf8ToCp1252(name);
-        if (bytes && FoldCaseCp1252(*bytes) == wanted) {
-            best = std::string(name);
+        if ((!best || name < *best) && FoldsTo(name, wanted)) {
+            best = name;
         }
     }
     return best;
 }
 
-std::optional<std::string> Resolve(std::string_view composed, bool for_writing) {
-    const std::vector<std::string_view> levels = PathLevels(composed);
-    if (levels.empty()) {
+// The entry of the folder (a native path, "" for the working folder) that `level` names, each
+// lookup holding one descriptor at a time. Where the folder tells case apart, a name stored
+// exactly so is that entry, and one fstatat finds it; a miss still needs the scan, for a name
+// stored in another case. A folder that ignores case is always scanned: there fstatat would
+// also find a name stored in another case (or one folded by rules other than ours), and a write
+// under the composed name would then change the name on disk.
+std::optional<std::string> FindEntry(const std::string& folder, std::string_view level,
+                                     const std::string& exact, bool exact_wins) {
+    const int fd = OpenFolder(folder);
+    if (fd < 0) {
         return std::nullopt;
     }
+    struct stat st {};
+    if (exact_wins && TellsCaseApart(fd) && ::fstatat(fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        ::close(fd);
+        return exact;
+    }
+    return ScanFolder(fd, level, exact, exact_wins); // the scan takes the descriptor over
+}
+
+std::optional<std::string> Resolve(std::string_view composed, bool for_writing) {
+    const std::vector<std::string_view> levels = PathLevels(composed);
     std::string path;
     for (std::size_t i = 0; i < levels.size(); ++i) {
         const std::string exact = Cp1252ToUtf8(levels[i]);
-        const bool last = i + 1 == levels.size();
-        if (auto entry = FindEntry(path, levels[i], exact)) {
+        if (auto entry = FindEntry(path, levels[i], exact, true)) {
             path = Join(path, *entry);
-        } else if (last && for_writing) {
+        } else if (i + 1 == levels.size() && for_writing) {
             path = Join(path, exact);
         } else {
             return std::nullopt;
         }
-    }
-    return path;
-}
-
-std::string ExactNativePath(std::string_view composed) {
-    std::string path;
-    for (const std::string_view level : PathLevels(composed)) {
-        path = Join(path, Cp1252ToUtf8(level));
     }
     return path;
 }
@@ -153,23 +220,24 @@ std::string Join(const std::string& folder, std::string_view name) {
 }
 
 std::optional<std::string> ResolveExisting(std::string_view composed) {
-    // Most names are stored as composed: one stat answers, with no folder scan.
-    const std::string exact = ExactNativePath(composed);
-    struct stat st {};
-    if (!exact.empty() && ::lstat(exact.c_str(), &st) == 0) {
-        return exact;
-    }
     return Resolve(composed, false);
 }
 
 std::optional<std::string> ResolveForWriting(std::string_view composed) {
-    // The last level is always looked up in its folder, so that a file stored in another
-    // case keeps its name on disk even where the file system itself ignores case.
     return Resolve(composed, true);
 }
 
 std::optional<std::string> FirstMatchInByteOrder(std::string_view name) {
-    return FindEntry("", name, "");
+    return FindEntry("", name, Cp1252ToUtf8(name), false);
+}
+
+bool FolderTellsCaseApart(const std::string& native_folder) {
+    const int fd = OpenFolder(native_folder);
+    const bool tells = fd >= 0 && TellsCaseApart(fd);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return tells;
 }
 
 std::string ReadCollectionFile(std::string_view composed, std::size_t max_bytes) {

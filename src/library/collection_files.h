@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Collection paths as the program composes them ("Cheats\PC\Name.vrl", Windows-1252) and the
-// files they name on a file system that tells letter case apart.
+// files they name, matched without regard to case on any file system.
 #pragma once
 
 #include <cstddef>
@@ -43,15 +43,26 @@ std::string Join(const std::string& folder, std::string_view name);
 // The native path (UTF-8 levels joined by "/", relative to the working folder) of the existing
 // entry the composed path names. Each level is matched without regard to case: an exact match
 // wins, and among several others the first in byte order. Nothing when a level has no match.
+// A folder that tells case apart (FolderTellsCaseApart) answers a name stored exactly so with
+// one fstatat; every other lookup reads the folder once.
 std::optional<std::string> ResolveExisting(std::string_view composed);
 
 // The native path to write the composed path to: an existing file keeps the name it has on
-// disk, a new one takes the composed name. Nothing when a folder level does not exist.
+// disk, a new one takes the composed name. Nothing when a folder level does not exist. Looked
+// up as ResolveExisting does, so an add of a new name reads its folder once, and an add over a
+// name stored exactly so in a folder that tells case apart reads none.
 std::optional<std::string> ResolveForWriting(std::string_view composed);
 
 // The entry of the working folder whose name matches `name` (Windows-1252) without regard to
 // case, the first in byte order where several do: the same entry however `name` is spelt.
+// Always a read of the folder, since an exact match does not win here.
 std::optional<std::string> FirstMatchInByteOrder(std::string_view name);
+
+// Whether the folder matches names by their case, judged from its file system and attributes:
+// btrfs, and ext2/3/4 and tmpfs folders without the case-folding attribute (FS_CASEFOLD_FL).
+// False for every other file system (vfat, exfat, FUSE, network ones and the rest, whose rules
+// are unknown here) and for a folder that cannot be opened.
+bool FolderTellsCaseApart(const std::string& native_folder);
 
 // Reads a collection file whole, if it is a regular file of at most `max_bytes`; throws
 // CannotOpenFile (or FileTooLarge) with the composed path.
