@@ -1,10 +1,33 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The collection's paths: which level the safe-name rule refuses, and which file a cheat name
+// finds on file systems that tell case apart (where the exact name is looked up directly) and on
+// those that may not (where the folder is read), which must give the one answer of the rule.
+#include "cheat_file.h"
 #include "collection_files.h"
+#include "cp1252.h"
+#include "errors.h"
+#include "temp_collection.h"
 
+#include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/mount.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
 
 namespace vantorel {
 namespace {
+
+using testing::FailureMessage;
+using testing::ReadFile;
+using testing::TempCollection;
+using testing::WriteFile;
 
 using Reason = UnsafeLevel::Reason;
 
@@ -44,6 +67,200 @@ TEST(FirstUnsafeLevel, FindsNothingInAPathTheRuleAccepts) {
         EXPECT_TRUE(IsSafeCollectionPath(path)) << path;
     }
 }
+
+// A file system mounted for one test on a fresh folder, unmounted and removed afterwards.
+class Mount {
+public:
+    // Empty, with the reason, when it cannot be made here.
+    static std::unique_ptr<Mount> Make(const std::string& kind, std::string& why_not) {
+        if (::geteuid() != 0) {
+            why_not = "mounting " + kind + " needs root";
+            return nullptr;
+        }
+        std::string point = (fs::temp_directory_path() / "vantorel-mount-XXXXXX").string();
+        if (::mkdtemp(point.data()) == nullptr) {
+            why_not = "mkdtemp failed";
+            return nullptr;
+        }
+        auto mount = std::unique_ptr<Mount>(new Mount(point));
+        if (kind == "vfat") {
+            // A small image on a loop device, made by dosfstools' mkfs.vfat.
+            mount->image_ = point + ".img";
+            const std::string command = "truncate -s 8M '" + mount->image_ + "' && mkfs.vfat -n VANTOREL '" +
+                                        mount->image_ + "' >/dev/null 2>&1";
+            if (std::system(command.c_str()) != 0) {
+                why_not = "mkfs.vfat (dosfstools) is missing";
+                return nullptr;
+            }
+            if (std::system(
+                    ("mount -o loop,utf8 '" + mount->image_ + "' '" + point + "' 2>/dev/null").c_str()) !=
+                0) {
+                why_not = "this kernel cannot mount a vfat image on a loop device";
+                return nullptr;
+            }
+        } else if (::mount("none", point.c_str(), kind.c_str(), 0, nullptr) != 0) {
+            why_not = "this kernel cannot mount " + kind;
+            return nullptr;
+        }
+        mount->mounted_ = true;
+        return mount;
+    }
+    Mount(const Mount&) = delete;
+    Mount& operator=(const Mount&) = delete;
+    ~Mount() {
+        if (mounted_) {
+            ::umount2(point_.c_str(), MNT_DETACH);
+        }
+        ::rmdir(point_.c_str());
+        if (!image_.empty()) {
+            ::unlink(image_.c_str());
+        }
+    }
+    const std::string& point() const { return point_; }
+
+private:
+    explicit Mount(std::string point) : point_(std::move(point)) {}
+    std::string point_;
+    std::string image_;
+    bool mounted_ = false;
+};
+
+// A collection made on a file system of `kind` ("" for the temporary folder as it is).
+struct CollectionOn {
+    std::unique_ptr<Mount> mount;
+    std::optional<TempCollection> collection;
+    std::string why_not;
+
+    explicit CollectionOn(const std::string& kind) {
+        if (kind.empty()) {
+            collection.emplace();
+            return;
+        }
+        mount = Mount::Make(kind, why_not);
+        if (!mount) {
+            return;
+        }
+        const char* previous = std::getenv("TMPDIR");
+        const std::string saved = previous ? previous : "";
+        ::setenv("TMPDIR", mount->point().c_str(), 1);
+        collection.emplace();
+        previous ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+    }
+    ~CollectionOn() { collection.reset(); } // leave and empty the folder before the unmount
+};
+
+std::set<std::string> NamesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+struct Where {
+    std::string kind;                     // "" for the temporary folder as it is
+    std::optional<bool> tells_case_apart; // what the folder must be judged, where known
+    bool can_hold_two_spellings;          // "GAME.vrl" and "Game.vrl" side by side
+};
+
+// Each case: the files stored in Cheats/PC, the name looked for, the file it must find (nothing
+// when none matches); an add of that name writes the found file, keeping its name on disk, or a
+// new file under the composed name.
+struct Case {
+    const char* what;
+    std::vector<std::string> stored;
+    std::string name; // Windows-1252
+    std::optional<std::string> found;
+};
+
+const Case kCases[] = {
+    {"exact name only", {"Game.vrl", "Other.vrl"}, "Game", "Game.vrl"},
+    {"another spelling only", {"GAME.vrl"}, "Game", "GAME.vrl"},
+    {"two other spellings: the first in byte order", {"gAME.vrl", "GAME.vrl"}, "Game", "GAME.vrl"},
+    {"exact and other spellings: the exact one", {"GAME.vrl", "Game.vrl", "game.vrl"}, "Game", "Game.vrl"},
+    {"neither", {"Games.vrl", "Gam.vrl", "Other.vrl"}, "Game", std::nullopt},
+    // Windows-1252 letters on disk in UTF-8, sought in the other case: É/é, Ÿ/ÿ (9F, FF), Š/š (8A, 9A)
+    {"Windows-1252 capitals stored",
+     {"\xC3\x89LAN \xC5\xB8 \xC5\xA0.vrl"},
+     "\xE9lan \xFF \x9A",
+     "\xC3\x89LAN \xC5\xB8 \xC5\xA0.vrl"},
+    {"Windows-1252 small letters stored",
+     {"\xC3\xA9lan \xC3\xBF \xC5\xA1.vrl"},
+     "\xC9LAN \x9F \x8A",
+     "\xC3\xA9lan \xC3\xBF \xC5\xA1.vrl"},
+    {"Windows-1252 letters, exact and other spelling",
+     {"\xC3\x89lan.vrl", "\xC3\xA9lan.vrl"},
+     "\xE9lan",
+     "\xC3\xA9lan.vrl"},
+    // same length as "Élan.vrl" in UTF-8, but U+0269 has no Windows-1252 form
+    {"a name of the same length outside Windows-1252", {"\xC9\xA9lan.vrl"}, "\xC9lan", std::nullopt},
+};
+
+void PrintTo(const Where& where, std::ostream* out) {
+    *out << (where.kind.empty() ? "the temporary folder" : where.kind);
+}
+
+class CheatNameLookup : public ::testing::TestWithParam<Where> {};
+
+TEST_P(CheatNameLookup, FindsReadsAndWritesTheFileTheMatchingRulePicks) {
+    const Where& where = GetParam();
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        CollectionOn on(where.kind);
+        if (!on.collection) {
+            GTEST_SKIP() << on.why_not;
+        }
+        if (where.tells_case_apart) {
+            ASSERT_EQ(FolderTellsCaseApart("Cheats/PC"), *where.tells_case_apart);
+        }
+        std::set<std::string> spellings;
+        bool clash = false;
+        for (const std::string& file : c.stored) {
+            clash |= !spellings.insert(FoldCaseCp1252(TryUtf8ToCp1252(file).value_or(file))).second;
+        }
+        if (clash && !where.can_hold_two_spellings) {
+            continue; // a folder that ignores case holds one spelling of a name
+        }
+        for (const std::string& file : c.stored) {
+            WriteFile("Cheats/PC/" + file, "old " + file);
+        }
+        const std::string composed = CheatFileName(TMachineType::PC, c.name);
+        const std::optional<std::string> found =
+            c.found ? std::optional("Cheats/PC/" + *c.found) : std::nullopt;
+        EXPECT_EQ(ResolveExisting(composed), found);
+        EXPECT_EQ(ResolveForWriting(composed), found.value_or("Cheats/PC/" + Cp1252ToUtf8(c.name) + ".vrl"));
+        if (c.found) {
+            EXPECT_EQ(LoadCheatText(TMachineType::PC, c.name), "old " + *c.found);
+        } else {
+            EXPECT_EQ(FailureMessage([&] { LoadCheatText(TMachineType::PC, c.name); }),
+                      "Cannot open file " + composed);
+        }
+
+        SaveNewCheat(TMachineType::PC, c.name, "new");
+        const std::string written = c.found.value_or(Cp1252ToUtf8(c.name) + ".vrl");
+        std::set<std::string> expected(c.stored.begin(), c.stored.end());
+        expected.insert(written);
+        EXPECT_EQ(NamesIn("Cheats/PC"), expected); // no name re-spelt, no backup left
+        for (const std::string& file : c.stored) {
+            EXPECT_EQ(ReadFile("Cheats/PC/" + file),
+                      file == written ? ComposeCheatText(c.name, "new") : "old " + file)
+                << file;
+        }
+        if (!c.found) {
+            EXPECT_EQ(ReadFile("Cheats/PC/" + written), ComposeCheatText(c.name, "new"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSystems, CheatNameLookup,
+    ::testing::Values(Where{"", std::nullopt, true}, // the temporary folder, whatever it is
+                      Where{"tmpfs", true, true},    // tells case apart: the exact name looked up
+                      Where{"ramfs", false, true},   // of unknown rules: always read
+                      Where{"vfat", false, false}),  // ignores case: always read
+    [](const ::testing::TestParamInfo<Where>& info) {
+        return info.param.kind.empty() ? "TempFolder" : info.param.kind;
+    });
 
 } // namespace
 } // namespace vantorel
