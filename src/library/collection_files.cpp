@@ -77,6 +77,19 @@ int OpenFolder(const std::string& folder) {
     return ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
+// xfs's own geometry call (as xfsprogs' xfs_fs.h gives it): its flags tell a file system made
+// with "-n version=ci", whose names match ASCII letters without regard to case.
+struct XfsGeometryV1 {
+    std::uint32_t blocksize, rtextsize, agblocks, agcount, logblocks, sectsize, inodesize, imaxpct;
+    std::uint64_t datablocks, rtblocks, rtextents, logstart;
+    unsigned char uuid[16];
+    std::uint32_t sunit, swidth;
+    std::int32_t version;
+    std::uint32_t flags, logsectsize, rtsectsize, dirblocksize;
+};
+constexpr unsigned long kXfsGetGeometryV1 = _IOR('X', 100, XfsGeometryV1);
+constexpr std::uint32_t kXfsAsciiCaseInsensitive = 1u << 12;
+
 bool TellsCaseApart(int folder) {
     struct statfs fs {};
     if (::fstatfs(folder, &fs) != 0) {
@@ -85,6 +98,11 @@ bool TellsCaseApart(int folder) {
     switch (static_cast<std::uint32_t>(fs.f_type)) {
     case BTRFS_SUPER_MAGIC: // has no folders that ignore case
         return true;
+    case XFS_SUPER_MAGIC: {
+        XfsGeometryV1 geometry{};
+        return ::ioctl(folder, kXfsGetGeometryV1, &geometry) == 0 &&
+               (geometry.flags & kXfsAsciiCaseInsensitive) == 0;
+    }
     case EXT4_SUPER_MAGIC: // ext2, ext3 and ext4, whose folders may each be made to ignore case
     case TMPFS_MAGIC: {
         int flags = 0;

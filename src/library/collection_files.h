@@ -59,7 +59,8 @@ std::optional<std::string> ResolveForWriting(std::string_view composed);
 std::optional<std::string> FirstMatchInByteOrder(std::string_view name);
 
 // Whether the folder matches names by their case, judged from its file system and attributes:
-// btrfs, and ext2/3/4 and tmpfs folders without the case-folding attribute (FS_CASEFOLD_FL).
+// btrfs, xfs unless made to ignore the case of ASCII names ("mkfs.xfs -n version=ci"), and
+// ext2/3/4 and tmpfs folders without the case-folding attribute (FS_CASEFOLD_FL).
 // False for every other file system (vfat, exfat, FUSE, network ones and the rest, whose rules
 // are unknown here) and for a folder that cannot be opened.
 bool FolderTellsCaseApart(const std::string& native_folder);

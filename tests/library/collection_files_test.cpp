@@ -8,9 +8,11 @@
 #include "errors.h"
 #include "temp_collection.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -71,6 +73,18 @@ TEST(FirstUnsafeLevel, FindsNothingInAPathTheRuleAccepts) {
 // A file system mounted for one test on a fresh folder, unmounted and removed afterwards.
 class Mount {
 public:
+    struct Image {
+        const char* size;
+        const char* mkfs;
+        const char* package;
+    };
+    // The file systems made on an image; the others (tmpfs, ramfs) need none.
+    static inline const std::map<std::string, Image> kImages = {
+        {"vfat", {"8M", "mkfs.vfat", "dosfstools"}},
+        {"xfs", {"320M", "mkfs.xfs", "xfsprogs"}},
+        {"xfs-ci", {"320M", "mkfs.xfs -n version=ci", "xfsprogs"}}, // ASCII names in any case
+    };
+
     // Empty, with the reason, when it cannot be made here.
     static std::unique_ptr<Mount> Make(const std::string& kind, std::string& why_not) {
         if (::geteuid() != 0) {
@@ -83,19 +97,21 @@ public:
             return nullptr;
         }
         auto mount = std::unique_ptr<Mount>(new Mount(point));
-        if (kind == "vfat") {
-            // A small image on a loop device, made by dosfstools' mkfs.vfat.
+        if (const auto image = kImages.find(kind); image != kImages.end()) {
+            // A sparse image on a loop device, made by the file system's own mkfs.
+            const auto& [size, mkfs, package] = image->second;
             mount->image_ = point + ".img";
-            const std::string command = "truncate -s 8M '" + mount->image_ + "' && mkfs.vfat -n VANTOREL '" +
-                                        mount->image_ + "' >/dev/null 2>&1";
-            if (std::system(command.c_str()) != 0) {
-                why_not = "mkfs.vfat (dosfstools) is missing";
+            const std::string made = "truncate -s " + std::string(size) + " '" + mount->image_ + "' && " +
+                                     mkfs + " '" + mount->image_ + "' >/dev/null 2>&1";
+            if (std::system(made.c_str()) != 0) {
+                why_not = std::string(mkfs) + " (" + package + ") is missing";
                 return nullptr;
             }
+            const std::string type = kind == "vfat" ? "vfat -o utf8" : "xfs";
             if (std::system(
-                    ("mount -o loop,utf8 '" + mount->image_ + "' '" + point + "' 2>/dev/null").c_str()) !=
-                0) {
-                why_not = "this kernel cannot mount a vfat image on a loop device";
+                    ("mount -t " + type + " -o loop '" + mount->image_ + "' '" + point + "' 2>/dev/null")
+                        .c_str()) != 0) {
+                why_not = "this kernel cannot mount " + kind + " from a loop device";
                 return nullptr;
             }
         } else if (::mount("none", point.c_str(), kind.c_str(), 0, nullptr) != 0) {
@@ -125,28 +141,21 @@ private:
     bool mounted_ = false;
 };
 
-// A collection made on a file system of `kind` ("" for the temporary folder as it is).
-struct CollectionOn {
-    std::unique_ptr<Mount> mount;
-    std::optional<TempCollection> collection;
-    std::string why_not;
-
-    explicit CollectionOn(const std::string& kind) {
-        if (kind.empty()) {
-            collection.emplace();
-            return;
+// Makes the temporary folders of the test's collections on the mount while it lives.
+class TemporaryFolderOn {
+public:
+    explicit TemporaryFolderOn(const std::string& folder) {
+        if (const char* previous = std::getenv("TMPDIR")) {
+            previous_ = previous;
         }
-        mount = Mount::Make(kind, why_not);
-        if (!mount) {
-            return;
-        }
-        const char* previous = std::getenv("TMPDIR");
-        const std::string saved = previous ? previous : "";
-        ::setenv("TMPDIR", mount->point().c_str(), 1);
-        collection.emplace();
-        previous ? ::setenv("TMPDIR", saved.c_str(), 1) : ::unsetenv("TMPDIR");
+        ::setenv("TMPDIR", folder.c_str(), 1);
     }
-    ~CollectionOn() { collection.reset(); } // leave and empty the folder before the unmount
+    TemporaryFolderOn(const TemporaryFolderOn&) = delete;
+    TemporaryFolderOn& operator=(const TemporaryFolderOn&) = delete;
+    ~TemporaryFolderOn() { previous_ ? ::setenv("TMPDIR", previous_->c_str(), 1) : ::unsetenv("TMPDIR"); }
+
+private:
+    std::optional<std::string> previous_;
 };
 
 std::set<std::string> NamesIn(const std::string& folder) {
@@ -204,12 +213,19 @@ class CheatNameLookup : public ::testing::TestWithParam<Where> {};
 
 TEST_P(CheatNameLookup, FindsReadsAndWritesTheFileTheMatchingRulePicks) {
     const Where& where = GetParam();
+    std::unique_ptr<Mount> mount;
+    std::optional<TemporaryFolderOn> on_mount;
+    if (!where.kind.empty()) {
+        std::string why_not;
+        mount = Mount::Make(where.kind, why_not);
+        if (!mount) {
+            GTEST_SKIP() << why_not;
+        }
+        on_mount.emplace(mount->point());
+    }
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        CollectionOn on(where.kind);
-        if (!on.collection) {
-            GTEST_SKIP() << on.why_not;
-        }
+        const TempCollection collection;
         if (where.tells_case_apart) {
             ASSERT_EQ(FolderTellsCaseApart("Cheats/PC"), *where.tells_case_apart);
         }
@@ -254,12 +270,16 @@ TEST_P(CheatNameLookup, FindsReadsAndWritesTheFileTheMatchingRulePicks) {
 
 INSTANTIATE_TEST_SUITE_P(
     FileSystems, CheatNameLookup,
-    ::testing::Values(Where{"", std::nullopt, true}, // the temporary folder, whatever it is
-                      Where{"tmpfs", true, true},    // tells case apart: the exact name looked up
-                      Where{"ramfs", false, true},   // of unknown rules: always read
-                      Where{"vfat", false, false}),  // ignores case: always read
+    ::testing::Values(Where{"", std::nullopt, true},  // the temporary folder, whatever it is
+                      Where{"tmpfs", true, true},     // tells case apart: the exact name looked up
+                      Where{"xfs", true, true},       // likewise
+                      Where{"ramfs", false, true},    // of unknown rules: always read
+                      Where{"vfat", false, false},    // ignores case: always read
+                      Where{"xfs-ci", false, false}), // ignores the case of ASCII letters: read
     [](const ::testing::TestParamInfo<Where>& info) {
-        return info.param.kind.empty() ? "TempFolder" : info.param.kind;
+        std::string name = info.param.kind.empty() ? "TempFolder" : info.param.kind;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
     });
 
 } // namespace
