@@ -182,7 +182,8 @@ std::optional<std::string> FindEntry(const std::string& folder, std::string_view
         return std::nullopt;
     }
     struct stat st {};
-    if (exact_wins && TellsCaseApart(fd) && ::fstatat(fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (exact_wins && exact.find('\0') == std::string::npos && TellsCaseApart(fd) &&
+        ::fstatat(fd, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
         ::close(fd);
         return exact;
     }
