@@ -36,6 +36,7 @@ std::set<int> NewJobs(const std::set<int>& before) {
 class PrintMenuWithQueue : public PrintMenuTest {
 protected:
     void SetUp() override {
+        PrintMenuTest::SetUp();
         if (qEnvironmentVariableIsEmpty("VANTOREL_PRIVATE_CUPS")) {
             GTEST_SKIP() << "needs the private scheduler of cups_print_test.sh";
         }
@@ -80,7 +81,7 @@ TEST_F(PrintMenuWithQueue, ACancelledDialogKeepsTheSourceLineAndPrintsNothing) {
 
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(program.Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n");
+    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n");
     EXPECT_TRUE(NewJobs(before).empty());
 }
 
@@ -107,7 +108,7 @@ TEST_F(PrintMenuWithQueue, TheNextShowingStartsFromThePrinterAndSettingsChosenLa
     EXPECT_EQ(copies, 2);
     EXPECT_TRUE(boxes.shown.empty());
     // Each use appends one more source line.
-    EXPECT_EQ(program.Form1.MemoText(),
+    EXPECT_EQ(program->Form1.MemoText(),
               "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n\r\n" + kFooter + "\r\n");
 }
 
@@ -137,7 +138,7 @@ TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInP
     EXPECT_TRUE(second_ran);
     EXPECT_EQ(boxes.Texts(), QStringList{"Printing in progress."});
     // Both commands appended their source line before they got that far.
-    EXPECT_EQ(program.Form1.MemoText(),
+    EXPECT_EQ(program->Form1.MemoText(),
               "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n\r\n" + kFooter + "\r\n");
     const std::set<int> added = NewJobs(before);
     ASSERT_EQ(added.size(), 1u); // the first job went through

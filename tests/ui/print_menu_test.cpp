@@ -28,7 +28,7 @@ TEST_F(PrintMenuTest, NoPrinterFailsBeforeAnyDialog) {
     Print();
     EXPECT_EQ(boxes.Texts(), QStringList{"There is no default printer currently selected."});
     EXPECT_EQ(boxes.shown.size(), 1u); // and no print dialog
-    EXPECT_EQ(program.Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n");
+    EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n");
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QListView>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 
 namespace vantorel::testing {
@@ -19,22 +20,22 @@ inline const std::string kFooter(SourceFooter);
 
 class PrintMenuTest : public ::testing::Test {
 protected:
-    static bool Prepare() {
+    // The program reads the collection as it starts: the files come first.
+    void SetUp() override {
         WriteFile("pclist.txt", "Ashen\r\n");
         WriteFile("Cheats/PC/Ashen.vrl", "Ashen\r\n\r\nInfinite lives\r\n");
-        return true;
+        program = std::make_unique<Program>();
     }
     void ShowAshen() {
-        program.Form1.show();
-        auto* list = Find<QListView>(&program.Form1, "ListBox1");
+        program->Form1.show();
+        auto* list = Find<QListView>(&program->Form1, "ListBox1");
         list->setCurrentIndex(list->model()->index(0, 0));
     }
-    void Print() { Find<QAction>(&program.Form1, "PrintCheat1")->trigger(); }
+    void Print() { Find<QAction>(&program->Form1, "PrintCheat1")->trigger(); }
 
     TempCollection collection;
-    const bool prepared = Prepare();
     ErrorBoxes boxes;
-    Program program;
+    std::unique_ptr<Program> program;
 };
 
 } // namespace vantorel::testing
