@@ -10,6 +10,7 @@
 //
 // FOLDER defaults to /tmp/vantorel-check-100k, made by bench/make-check-collection.py when it
 // does not exist yet. Prints the median of each case and its ratio to the find floor.
+#include "bench_support.h"
 #include "checker.h"
 
 #include <algorithm>
@@ -32,22 +33,11 @@ extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vantorel::bench::Median;
+using vantorel::bench::Samples;
+using vantorel::bench::Timed;
 
 std::string g_folder = "/tmp/vantorel-check-100k";
-
-std::map<std::string, std::vector<double>>& Samples() {
-    static std::map<std::string, std::vector<double>> samples;
-    return samples;
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // Runs a program with its output thrown away; its exit status.
 int Run(std::vector<std::string> args) {
@@ -83,16 +73,6 @@ void EnterCollection() {
     if (::chdir(g_folder.c_str()) != 0) {
         std::perror(g_folder.c_str());
         std::exit(2);
-    }
-}
-
-template <typename Work> void Timed(benchmark::State& state, const char* name, Work work) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        work();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Samples()[name].push_back(seconds);
     }
 }
 

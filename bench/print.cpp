@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "application.h"
+#include "bench_support.h"
 #include "cheat_export.h"
 #include "cheat_printer.h"
 #include "text_area.h"
@@ -24,14 +25,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vantorel::bench::Median;
+using vantorel::bench::Samples;
+using vantorel::bench::Timed;
 
 constexpr int kLines = 10'000;
-
-std::map<std::string, std::vector<double>>& Samples() {
-    static std::map<std::string, std::vector<double>> samples;
-    return samples;
-}
 
 // Cheat lines as the collection holds them: names, codes, the odd empty line, with the source
 // line at the end as "Print Cheat" leaves it.
@@ -70,16 +68,6 @@ QString OutputPath(const char* name) {
     return QDir::temp().filePath(QString::fromLatin1(name));
 }
 
-template <typename Body> void Timed(benchmark::State& state, const std::string& name, Body body) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        body();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Samples()[name].push_back(seconds);
-    }
-}
-
 void BM_PrintCheatText(benchmark::State& state) {
     vantorel::TextArea memo;
     memo.SetBytes(CheatText());
@@ -103,11 +91,6 @@ void BM_QTextDocumentPrint(benchmark::State& state) {
         document.print(printer.get());
     });
     QFile::remove(path);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace

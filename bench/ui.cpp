@@ -25,6 +25,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
+#include "bench_support.h"
 #include "list_bound.h"
 #include "logo.h"
 #include "program.h"
@@ -34,15 +35,13 @@ extern char** environ;
 
 namespace {
 
+using vantorel::bench::Median;
+using vantorel::bench::Samples;
+using vantorel::bench::Timed;
+
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int kGames = 100'000;
-
-std::map<std::string, std::vector<double>>& Samples() {
-    static std::map<std::string, std::vector<double>> samples;
-    return samples;
-}
 
 std::string GameName(std::mt19937& random) {
     static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xE9\xE8\xFC-:0123456789";
@@ -96,17 +95,6 @@ QStringList SplitSorted(const QByteArray& bytes) {
     QStringList names = QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     names.sort(Qt::CaseInsensitive);
     return names;
-}
-
-template <typename Body>
-void Timed(benchmark::State& state, const std::string& name, Body body) {
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        body();
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-        state.SetIterationTime(seconds);
-        Samples()[name].push_back(seconds);
-    }
 }
 
 void ShowAndWait(QWidget& window) {
@@ -310,11 +298,6 @@ void BM_ListBound(benchmark::State& state) {
         to_n64 = !to_n64;
         benchmark::DoNotOptimize(shown.lines.data());
     });
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 // "1.23x", and against the goal where one is set.

@@ -5,6 +5,7 @@
 // Prints each median, its ratio to the limit and the peak memory of each case.
 #include "ui_text_area.h"
 
+#include "bench_support.h"
 #include "cheat_file.h"
 #include "cp1252.h"
 #include "file_io.h"
@@ -27,6 +28,8 @@
 #include <random>
 
 namespace {
+
+using vantorel::bench::Median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -203,11 +206,6 @@ void BM_LimitReadDecodeIndex(benchmark::State& state) {
         });
     }
     state.counters["lines"] = double(lines);
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 } // namespace
