@@ -43,8 +43,9 @@ void SaveNewCheat(TMachineType type, std::string_view name, std::string_view bod
     const CollectionLock lock(names.add_write_list);
     // Step 1 is AppendGameName, taken apart: the NUL check needs the list before the name, and
     // step 3 writes back the very file read here.
-    const ListFile read = ReadListFile(type, names.add_read_list);
-    const std::string list = NormalizeLineBreaks(read.bytes);
+    ListFile read = ReadListFile(type, names.add_read_list);
+    std::string list = std::move(read.bytes); // a list of many names is not copied here
+    NormalizeLineBreaksInPlace(list);
     if (list.find('\0') != std::string::npos) {
         throw ListHoldsNul(names.add_read_list);
     }

@@ -45,6 +45,12 @@ std::string NormalizeLineBreaks(std::string_view text) {
     return out;
 }
 
+void NormalizeLineBreaksInPlace(std::string& text) {
+    if (detail::CountLoneBreaks(text.data(), text.data() + text.size()) != 0) {
+        text = NormalizeLineBreaks(text);
+    }
+}
+
 std::vector<std::string> SplitLines(std::string_view text) {
     std::vector<std::string> lines;
     lines.reserve(CountEntries(text)); // the count costs a fast scan; growing, copies of the vector

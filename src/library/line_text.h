@@ -14,6 +14,9 @@ namespace vantorel {
 // Turns every line break into CR LF: CR LF stays, a lone CR or a lone LF becomes CR LF.
 std::string NormalizeLineBreaks(std::string_view text);
 
+// The same, in `text` itself: a text that is CR LF throughout already is left as it is, not copied.
+void NormalizeLineBreaksInPlace(std::string& text);
+
 // Cuts a text into list entries: CR LF, a lone CR and a lone LF each end one entry, a break at
 // the very end adds no empty entry, and nothing after a NUL is read.
 std::vector<std::string> SplitLines(std::string_view text);
