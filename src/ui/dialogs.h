@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Every modal dialog the program opens goes through Exec, so that a test can answer it: the
-// real dialog is built as users see it, and a prepared answer closes it instead of a person.
+// Every modal dialog that asks for one answer (the error box, the file and print dialogs) goes
+// through Exec, so that a test can answer it: the real dialog is built as users see it, and a
+// prepared answer closes it instead of a person. The program's own windows, Add Cheats and
+// About, are shown with exec() directly: a test works in them while they are up, as a user
+// does, and any answer still asked for inside them goes through Exec.
 #pragma once
 
 #include <functional>
