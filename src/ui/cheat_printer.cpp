@@ -243,8 +243,4 @@ bool AnyPrinterInstalled() {
     return !QPrinterInfo::availablePrinterNames().isEmpty();
 }
 
-QString DefaultPrinterName() {
-    return QPrinterInfo::defaultPrinterName();
-}
-
 } // namespace vantorel

@@ -55,7 +55,4 @@ QColor PrintedTextColour(const QColor& window_text);
 // Whether the printer service knows any destination.
 bool AnyPrinterInstalled();
 
-// The printer service's default destination; empty when there is none.
-QString DefaultPrinterName();
-
 } // namespace vantorel

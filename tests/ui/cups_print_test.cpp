@@ -41,7 +41,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("VANTOREL_PRIVATE_CUPS")) {
             GTEST_SKIP() << "needs the private scheduler of cups_print_test.sh";
         }
-        ASSERT_EQ(DefaultPrinterName(), QStringLiteral("PDF"));
+        ASSERT_EQ(QPrinterInfo::defaultPrinterName(), QStringLiteral("PDF")); // the script's queue
         ASSERT_TRUE(AnyPrinterInstalled());
         testing::ShowCheat(memo);
     }
