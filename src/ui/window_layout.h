@@ -26,7 +26,6 @@ public:
     // Measures the window font's text height on this screen.
     explicit LayoutScale(const QFont& window_font);
 
-    double factor() const { return factor_; }
     int operator()(int pixels) const;
     QRect operator()(const Place& place) const;
     QSize operator()(QSize size) const;
