@@ -34,11 +34,13 @@ class TForm1 : public QMainWindow {
 public:
     // Memo1 holds up to this many bytes of text.
     static constexpr std::size_t kDefaultMemoCapacity = std::size_t{64} << 20;
+    // ListBox1 shows up to this many entries of a list file.
+    static constexpr std::size_t kDefaultListCapacity = 16'000'000;
 
     struct Options {
         std::optional<QFont> window_font; // the window font; tests use another size
         std::size_t memo_capacity = kDefaultMemoCapacity;
-        std::size_t list_capacity = 16'000'000;
+        std::size_t list_capacity = kDefaultListCapacity;
     };
 
     TForm1(const QImage& logo, const Options& options);
