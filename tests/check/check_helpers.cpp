@@ -14,12 +14,12 @@
 
 extern char** environ;
 
-namespace vantorel::check::testing {
+namespace vantorel::check::test_support {
 
 namespace fs = std::filesystem;
 
 void WriteList(std::string_view name, std::string_view bytes) {
-    vantorel::testing::WriteFile(std::string(name), bytes);
+    vantorel::test_support::WriteFile(std::string(name), bytes);
 }
 
 void WriteCheat(std::string_view native_path, std::string_view bytes) {
@@ -27,7 +27,7 @@ void WriteCheat(std::string_view native_path, std::string_view bytes) {
     if (path.has_parent_path()) {
         fs::create_directories(path.parent_path());
     }
-    vantorel::testing::WriteFile(path.string(), bytes);
+    vantorel::test_support::WriteFile(path.string(), bytes);
 }
 
 void MakeFolder(const std::string& native_path) {
@@ -131,4 +131,4 @@ RunResult RunProgram(const std::vector<std::string>& args, const Limits& limits)
     return result;
 }
 
-} // namespace vantorel::check::testing
+} // namespace vantorel::check::test_support

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vantorel::check::testing {
+namespace vantorel::check::test_support {
 
 // Writes a list file's bytes exactly.
 void WriteList(std::string_view name, std::string_view bytes);
@@ -42,4 +42,4 @@ struct Limits {
 // Runs vantorel-check (the built program) with `args` in the working folder.
 RunResult RunProgram(const std::vector<std::string>& args, const Limits& limits = {});
 
-} // namespace vantorel::check::testing
+} // namespace vantorel::check::test_support

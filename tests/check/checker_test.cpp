@@ -24,14 +24,14 @@
 namespace vantorel::check {
 namespace {
 
-using testing::AllFindings;
-using testing::KindsOf;
-using testing::MakeFolder;
-using testing::Of;
-using testing::WriteCheat;
-using testing::WriteList;
-using vantorel::testing::ReadFile;
-using vantorel::testing::TempCollection;
+using test_support::AllFindings;
+using test_support::KindsOf;
+using test_support::MakeFolder;
+using test_support::Of;
+using test_support::WriteCheat;
+using test_support::WriteList;
+using vantorel::test_support::ReadFile;
+using vantorel::test_support::TempCollection;
 using K = FindingKind;
 using namespace std::string_view_literals;
 
@@ -495,8 +495,8 @@ TEST(Check, LinksOutOfTheCollectionAreReportedNotFollowed) {
     TempCollection collection;
     const std::string outside = collection.root() + "-outside";
     std::filesystem::create_directories(outside + "/sub");
-    vantorel::testing::WriteFile(outside + "/secret.vrl", "secret\r\n");
-    vantorel::testing::WriteFile(outside + "/sub/orphan.vrl", "never seen\r\n");
+    vantorel::test_support::WriteFile(outside + "/secret.vrl", "secret\r\n");
+    vantorel::test_support::WriteFile(outside + "/sub/orphan.vrl", "never seen\r\n");
     struct RemoveOutside {
         std::string path;
         ~RemoveOutside() { std::filesystem::remove_all(path); }
@@ -582,8 +582,8 @@ TEST(Leftovers, TemporaryFilesAreReportedAndRelistRemovesTheStaleOnes) {
     EXPECT_EQ(ExitStatus(report), 1);
 
     Relist(report);
-    EXPECT_FALSE(vantorel::testing::Exists(".vantorel-Aa1Bb2.tmp"));
-    EXPECT_FALSE(vantorel::testing::Exists("Cheats/PC/Sub/.vantorel-Ee5Ff6.tmp"));
+    EXPECT_FALSE(vantorel::test_support::Exists(".vantorel-Aa1Bb2.tmp"));
+    EXPECT_FALSE(vantorel::test_support::Exists("Cheats/PC/Sub/.vantorel-Ee5Ff6.tmp"));
     EXPECT_EQ(ReadFile("Cheats/PC/.vantorel-Cc3Dd4.tmp"), "a cheat being written");
     EXPECT_TRUE(std::filesystem::is_symlink("Cheats/PC/.vantorel-link.tmp"));
     EXPECT_EQ(report.MendedCount(), 2u);
@@ -652,7 +652,7 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backup);
         const Finding& f = *by_backup.at(c.backup);
-        EXPECT_TRUE(vantorel::testing::Exists(c.backup));
+        EXPECT_TRUE(vantorel::test_support::Exists(c.backup));
         if (c.target.empty()) {
             EXPECT_EQ(f.command, "");
             EXPECT_TRUE(f.message.ends_with("; no command can put it back: " + c.why_not)) << f.message;
@@ -663,7 +663,7 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
                   std::string::npos);
         ASSERT_EQ(std::system(("/bin/sh -c " + *ShellQuoted(f.command)).c_str()), 0) << f.command;
         EXPECT_EQ(ReadFile(c.target), c.old_cheat);
-        EXPECT_FALSE(vantorel::testing::Exists(c.backup));
+        EXPECT_FALSE(vantorel::test_support::Exists(c.backup));
     }
     EXPECT_EQ(ExitStatus(Check()), 1); // the backups without a command remain
 }
@@ -686,7 +686,7 @@ TEST(Relist, AppendsOrphansByTheAddRuleAndASecondCheckIsClean) {
     EXPECT_EQ(ExitStatus(report), 0);
     EXPECT_EQ(ReadFile("N64list.txt"), "Listed\r\nOther\r\nLast\r\nLost\r\nL\xE9gende\r\nSeries\\Part Two");
     EXPECT_EQ(ReadFile("PCLIST.TXT"), "Found\r\n");
-    EXPECT_FALSE(vantorel::testing::Exists("pclist.txt"));
+    EXPECT_FALSE(vantorel::test_support::Exists("pclist.txt"));
 
     const Report again = Check();
     EXPECT_EQ(again.FindingCount(), 0u) << FormatText(again);
@@ -734,7 +734,7 @@ TEST(Relist, AReadOnlyListFailsAndStaysAsItWas) {
     WriteCheat("Cheats/PC/A.vrl");
     WriteCheat("Cheats/PC/Lost.vrl");
     ASSERT_EQ(::chmod("pclist.txt", 0444), 0);
-    const std::string message = vantorel::testing::RunUnprivileged(collection, [] {
+    const std::string message = vantorel::test_support::RunUnprivileged(collection, [] {
         Report report = Check();
         Relist(report);
         if (ExitStatus(report) != 2) {
@@ -749,7 +749,7 @@ TEST(Relist, AReadOnlyListFailsAndStaysAsItWas) {
 TEST(Relist, AListLinkedOutsideTheCollectionIsNotWritten) {
     TempCollection collection;
     const std::string outside = collection.root() + "-outside.txt";
-    vantorel::testing::WriteFile(outside, "A\r\n");
+    vantorel::test_support::WriteFile(outside, "A\r\n");
     std::filesystem::remove("pclist.txt");
     std::filesystem::create_symlink(outside, "pclist.txt");
     WriteCheat("Cheats/PC/A.vrl");

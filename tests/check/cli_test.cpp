@@ -11,11 +11,11 @@
 namespace vantorel::check {
 namespace {
 
-using testing::RunProgram;
-using testing::WriteCheat;
-using testing::WriteList;
-using vantorel::testing::ReadFile;
-using vantorel::testing::TempCollection;
+using test_support::RunProgram;
+using test_support::WriteCheat;
+using test_support::WriteList;
+using vantorel::test_support::ReadFile;
+using vantorel::test_support::TempCollection;
 
 TEST(Program, CleanCollectionExitsZero) {
     TempCollection collection;

@@ -11,9 +11,9 @@
 namespace vantorel::check {
 namespace {
 
-using testing::WriteCheat;
-using testing::WriteList;
-using vantorel::testing::TempCollection;
+using test_support::WriteCheat;
+using test_support::WriteList;
+using vantorel::test_support::TempCollection;
 
 TEST(FormatText, OneHeaderPerTypeFindingsBelowThenASummary) {
     TempCollection collection;

@@ -32,9 +32,9 @@ namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 enum class Write { Cheat, List, Export };
 enum class Fault {
@@ -262,7 +262,7 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     if (row.fault == Fault::TargetIsFolder && row.write != Write::List) {
         fs::create_directory(TargetPath());
     }
-    std::optional<testing::IdleFifo> fifo;
+    std::optional<test_support::IdleFifo> fifo;
     if (row.fault == Fault::Fifo) {
         fs::remove(TargetPath());
         fifo.emplace(TargetPath());
@@ -291,18 +291,19 @@ TEST_P(FaultMatrix, GivesTheMessageAndKeepsEveryOtherByte) {
     const std::function<void()> action = [&] {
         if (row.fault != Fault::ReadOnlyFolderFileSizeLimit) {
             add_or_export();
-        } else if (const std::string failure = testing::RunWithFileSizeLimit(list_size + 2, add_or_export);
+        } else if (const std::string failure =
+                       test_support::RunWithFileSizeLimit(list_size + 2, add_or_export);
                    !failure.empty()) {
             throw std::runtime_error(failure);
         }
     };
     std::string message;
     if (Unprivileged()) {
-        message = testing::RunUnprivileged(collection, action);
+        message = test_support::RunUnprivileged(collection, action);
     } else if (row.fault == Fault::FileSizeLimit || (row.fault == Fault::FullDisk && !on_small_disk)) {
-        message = testing::RunWithFileSizeLimit(kSizeLimit, action);
+        message = test_support::RunWithFileSizeLimit(kSizeLimit, action);
     } else {
-        message = testing::FailureMessage(action);
+        message = test_support::FailureMessage(action);
     }
     fifo.reset();
 

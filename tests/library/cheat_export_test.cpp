@@ -10,9 +10,9 @@
 namespace vantorel {
 namespace {
 
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 const std::string kFooter(SourceFooter);
 
@@ -78,8 +78,9 @@ TEST_F(ExportCheatTest, ACreateFailureNamesThePathInUtf8) {
 TEST_F(ExportCheatTest, AShortWriteLeavesTheOldFileByteIdentical) {
     const std::string old_bytes = "old cheat\r\n" + kFooter + "\r\n";
     WriteFile("out.cht", old_bytes);
-    EXPECT_EQ(testing::RunWithFileSizeLimit(4096, [] { ExportCheat(std::string(10000, 'n'), "out.cht"); }),
-              "Stream write error");
+    EXPECT_EQ(
+        test_support::RunWithFileSizeLimit(4096, [] { ExportCheat(std::string(10000, 'n'), "out.cht"); }),
+        "Stream write error");
     EXPECT_EQ(ReadFile("out.cht"), old_bytes);
     EXPECT_EQ(folder.Snapshot().size(), 1u);
 }

@@ -12,11 +12,11 @@
 namespace vantorel {
 namespace {
 
-using testing::Exists;
-using testing::FailureMessage;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::Exists;
+using test_support::FailureMessage;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 TEST(CheatFileName, ComposesPrefixNameAndExtension) {
     EXPECT_EQ(CheatFileName(TMachineType::N64, "X"), "Cheats\\N64\\X.vrl");
@@ -77,7 +77,7 @@ TEST(LoadCheatText, RefusesCheatsThatAreNoRegularFileOrOverTheTextAreasCapacity)
     ASSERT_EQ(::truncate("Cheats/PC/Huge.vrl", off_t{64} << 30), 0); // sparse: no room taken
     WriteFile("Cheats/PC/Over.vrl", "");
     ASSERT_EQ(::truncate("Cheats/PC/Over.vrl", off_t{kMaxCheatBytes} + 1), 0);
-    const testing::IdleFifo fifo("Cheats/PC/Fifo.vrl");
+    const test_support::IdleFifo fifo("Cheats/PC/Fifo.vrl");
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"Fifo", "Cannot open file Cheats\\PC\\Fifo.vrl"},
         {"Zero", "Cannot open file Cheats\\PC\\Zero.vrl"},
@@ -204,7 +204,7 @@ TEST_F(SaveNewCheatTest, ReadOnlyListAtStepThreeKeepsTheCheatAndTheList) {
     WriteFile("pclist.txt", "A\r\n");
     ASSERT_EQ(::chmod("pclist.txt", 0444), 0);
     const std::string message =
-        testing::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
+        test_support::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
     EXPECT_EQ(message, "Cannot create file pclist.txt");
     EXPECT_EQ(ReadFile("Cheats/PC/G.vrl"), "G\r\n\r\n\r\n\r\n\r\nb\r\n");
     EXPECT_EQ(ReadFile("pclist.txt"), "A\r\n");
@@ -222,13 +222,14 @@ TEST_F(SaveNewCheatTest, AFailedListWriteRestoresTheCheatItReplaced) {
         {"read-only list",
          [](const TempCollection& c) {
              EXPECT_EQ(::chmod("pclist.txt", 0444), 0);
-             return testing::RunUnprivileged(c, [] { SaveNewCheat(TMachineType::PC, "old", "new"); });
+             return test_support::RunUnprivileged(c, [] { SaveNewCheat(TMachineType::PC, "old", "new"); });
          },
          "Cannot create file pclist.txt"},
         {"list past the file-size limit",
          [](const TempCollection&) {
              WriteFile("pclist.txt", std::string(6000, 'L'));
-             return testing::RunWithFileSizeLimit(5000, [] { SaveNewCheat(TMachineType::PC, "old", "new"); });
+             return test_support::RunWithFileSizeLimit(5000,
+                                                       [] { SaveNewCheat(TMachineType::PC, "old", "new"); });
          },
          "Stream write error"},
     };
@@ -258,7 +259,7 @@ TEST_F(SaveNewCheatTest, ReadOnlyCheatAtStepTwoWritesNothing) {
     ASSERT_EQ(::chmod("Cheats/PC/G.vrl", 0444), 0);
     const auto before = collection.Snapshot();
     const std::string message =
-        testing::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
+        test_support::RunUnprivileged(collection, [] { SaveNewCheat(TMachineType::PC, "G", "b"); });
     EXPECT_EQ(message, "Cannot create file Cheats\\PC\\G.vrl");
     EXPECT_EQ(collection.Snapshot(), before);
 }
@@ -268,16 +269,18 @@ TEST_F(SaveNewCheatTest, FullDiskAtEitherWriteKeepsTheOldFile) {
     WriteFile("pclist.txt", "A\r\n");
     WriteFile("Cheats/PC/G.vrl", "old cheat");
     auto before = collection.Snapshot();
-    EXPECT_EQ(testing::RunWithFileSizeLimit(50000, [&] { SaveNewCheat(TMachineType::PC, "G", big_body); }),
-              "Stream write error");
+    EXPECT_EQ(
+        test_support::RunWithFileSizeLimit(50000, [&] { SaveNewCheat(TMachineType::PC, "G", big_body); }),
+        "Stream write error");
     EXPECT_EQ(collection.Snapshot(), before);
 
     // The cheat fits, the list does not: a new cheat stays written, the list whole.
     const std::string long_list(60000, 'L');
     WriteFile("pclist.txt", long_list);
     before = collection.Snapshot();
-    EXPECT_EQ(testing::RunWithFileSizeLimit(50000, [&] { SaveNewCheat(TMachineType::PC, "H", "small"); }),
-              "Stream write error");
+    EXPECT_EQ(
+        test_support::RunWithFileSizeLimit(50000, [&] { SaveNewCheat(TMachineType::PC, "H", "small"); }),
+        "Stream write error");
     EXPECT_EQ(ReadFile("pclist.txt"), long_list);
     EXPECT_EQ(ReadFile("Cheats/PC/H.vrl"), "H\r\n\r\n\r\n\r\n\r\nsmall\r\n");
 }

@@ -26,10 +26,10 @@ namespace fs = std::filesystem;
 namespace vantorel {
 namespace {
 
-using testing::FailureMessage;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::FailureMessage;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 using Reason = UnsafeLevel::Reason;
 

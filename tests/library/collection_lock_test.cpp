@@ -19,8 +19,8 @@
 namespace vantorel {
 namespace {
 
-using testing::FailureMessage;
-using testing::TempCollection;
+using test_support::FailureMessage;
+using test_support::TempCollection;
 
 std::string NameOf(int process, int i) {
     return "P" + std::to_string(process) + " game " + std::to_string(i);
@@ -92,7 +92,7 @@ private:
 
 TEST(CollectionLock, AnAddWaitsForTheHolderAndGivesUpAfterAWhile) {
     TempCollection collection;
-    testing::WriteFile("pclist.txt", "A\r\n");
+    test_support::WriteFile("pclist.txt", "A\r\n");
     {
         Holder holder;
         std::thread release([&] {
@@ -102,7 +102,7 @@ TEST(CollectionLock, AnAddWaitsForTheHolderAndGivesUpAfterAWhile) {
         EXPECT_EQ(FailureMessage([] { SaveNewCheat(TMachineType::PC, "Waited", "w"); }), "");
         release.join();
     }
-    EXPECT_EQ(testing::ReadFile("pclist.txt"), "A\r\nWaited\r\n");
+    EXPECT_EQ(test_support::ReadFile("pclist.txt"), "A\r\nWaited\r\n");
 
     const Holder holder;
     const auto before = collection.Snapshot();

@@ -12,11 +12,11 @@
 namespace vantorel {
 namespace {
 
-using testing::FailureMessage;
-using testing::IdleFifo;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::FailureMessage;
+using test_support::IdleFifo;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 mode_t ModeOf(const char* path) {
     struct stat st {};
@@ -102,7 +102,7 @@ TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
 TEST_F(WriteWholeFileTest, FileSizeLimitGivesStreamWriteErrorAndKeepsTheOldBytes) {
     const std::string old_bytes(3000, 'o');
     WriteFile("list.txt", old_bytes);
-    EXPECT_EQ(testing::RunWithFileSizeLimit(4096, [] { Write("list.txt", std::string(10000, 'n')); }),
+    EXPECT_EQ(test_support::RunWithFileSizeLimit(4096, [] { Write("list.txt", std::string(10000, 'n')); }),
               "Stream write error");
     EXPECT_EQ(ReadFile("list.txt"), old_bytes);
     EXPECT_EQ(collection.Snapshot().size(), 1u);
@@ -117,7 +117,7 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
     ASSERT_EQ(::chmod("locked/read-only.txt", 0444), 0);
     ASSERT_EQ(::chmod("locked", 0555), 0);
 
-    const std::string message = testing::RunUnprivileged(collection, [] {
+    const std::string message = test_support::RunUnprivileged(collection, [] {
         const std::pair<const char*, const char*> cases[] = {
             {"read-only.txt", "Cannot create file read-only.txt"},
             {"locked/new.txt", "Cannot create file locked/new.txt"},
@@ -135,7 +135,7 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
     EXPECT_EQ(ReadFile("read-only.txt"), "ro");
     EXPECT_EQ(ReadFile("locked/read-only.txt"), "ro");
     EXPECT_EQ(ReadFile("locked/writable.txt"), "new");
-    EXPECT_FALSE(testing::Exists("locked/new.txt"));
+    EXPECT_FALSE(test_support::Exists("locked/new.txt"));
 }
 
 constexpr std::size_t kBound = 1 << 20;
@@ -166,12 +166,12 @@ TEST_F(WriteWholeFileTest, InPlaceOnlyExtendsAndCutsAFailedExtensionBack) {
         WriteFile(c.file, old_bytes);
     }
     ASSERT_EQ(::chmod("locked", 0555), 0);
-    const std::string message = testing::RunUnprivileged(collection, [&] {
+    const std::string message = test_support::RunUnprivileged(collection, [&] {
         std::string wrong;
         for (const Case& c : cases) {
             const auto write = [&] { Write(c.file, c.bytes, c.in_place); };
-            const std::string got =
-                c.size_limit > 0 ? testing::RunWithFileSizeLimit(c.size_limit, write) : FailureMessage(write);
+            const std::string got = c.size_limit > 0 ? test_support::RunWithFileSizeLimit(c.size_limit, write)
+                                                     : FailureMessage(write);
             if (got != c.message) {
                 wrong += std::string(c.file) + ": \"" + got + "\"; ";
             }
@@ -203,9 +203,9 @@ TEST(ReadWholeFile, ReadsOnlyRegularFilesThatCanBeOpened) {
     }
     WriteFile("unreadable", "x");
     ASSERT_EQ(::chmod("unreadable", 0), 0);
-    EXPECT_EQ(
-        testing::RunUnprivileged(collection, [] { ReadWholeFile("unreadable", {"unreadable"}, kBound); }),
-        "Cannot open file unreadable");
+    EXPECT_EQ(test_support::RunUnprivileged(collection,
+                                            [] { ReadWholeFile("unreadable", {"unreadable"}, kBound); }),
+              "Cannot open file unreadable");
 }
 
 TEST(ReadWholeFile, RefusesFilesOverTheBoundBeforeReadingThem) {

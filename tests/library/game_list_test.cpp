@@ -14,11 +14,11 @@
 namespace vantorel {
 namespace {
 
-using testing::Exists;
-using testing::FailureMessage;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::Exists;
+using test_support::FailureMessage;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 TEST(LoadGameList, ReadsEntriesInFileOrder) {
     TempCollection collection;
@@ -60,7 +60,7 @@ TEST(LoadGameList, RefusesListsThatAreNoRegularFileOrTooLarge) {
     for (const auto& [what, prepare] : cases) {
         WriteFile("pclist.txt", "");
         prepare();
-        std::optional<testing::IdleFifo> release; // lets a reader that waits for a writer go on
+        std::optional<test_support::IdleFifo> release; // lets a reader that waits for a writer go on
         if (what == std::string_view("FIFO")) {
             ::unlink("pclist.txt");
             release.emplace("pclist.txt");

@@ -15,10 +15,10 @@ namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::FailureMessage;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::FailureMessage;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 // A folder beside the collection holding a file the collection must not be able to change.
 class Outside {

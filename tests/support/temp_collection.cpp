@@ -20,7 +20,7 @@
 
 namespace fs = std::filesystem;
 
-namespace vantorel::testing {
+namespace vantorel::test_support {
 
 namespace {
 
@@ -184,4 +184,4 @@ IdleFifo::~IdleFifo() {
     release_.join();
 }
 
-} // namespace vantorel::testing
+} // namespace vantorel::test_support

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <thread>
 
-namespace vantorel::testing {
+namespace vantorel::test_support {
 
 // Bytes of a whole file, or throws std::runtime_error when it cannot be read.
 std::string ReadFile(const std::string& path);
@@ -67,4 +67,4 @@ private:
     std::thread release_;
 };
 
-} // namespace vantorel::testing
+} // namespace vantorel::test_support

@@ -17,8 +17,8 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorBoxes;
-using testing::TempCollection;
+using test_support::ErrorBoxes;
+using test_support::TempCollection;
 
 struct Caption {
     QString text;
@@ -102,21 +102,21 @@ protected:
 
 TEST_F(CaptionsTest, EveryCaptionFitsInTheRoomItsControlHas) {
     ASSERT_EQ(program.Form1.logicalDpiY(), 96);
-    ExpectCaptionsWhole(testing::Find<QWidget>(&program.Form1, "Client"));
-    ExpectCaptionsWhole(testing::Find<QWidget>(&program.Form3, "Client"));
+    ExpectCaptionsWhole(test_support::Find<QWidget>(&program.Form1, "Client"));
+    ExpectCaptionsWhole(test_support::Find<QWidget>(&program.Form3, "Client"));
     ExpectCaptionsWhole(&program.Form2);
 }
 
 TEST_F(CaptionsTest, RadioButtonsHaveTheClassicCircleAndGapAndLabelsTheirTablePlaces) {
-    auto* radio = testing::Find<QRadioButton>(&program.Form3, "RadioButton2");
+    auto* radio = test_support::Find<QRadioButton>(&program.Form3, "RadioButton2");
     QStyleOptionButton option;
     option.initFrom(radio);
     EXPECT_EQ(radio->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, &option, radio), 13);
     EXPECT_EQ(radio->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, &option, radio), 4);
     // The labels keep their places; only their widths follow the text.
-    EXPECT_EQ(testing::Find<QLabel>(&program.Form3, "Label1")->pos(), QPoint(8, 16));
-    EXPECT_EQ(testing::Find<QLabel>(&program.Form3, "Label2")->pos(), QPoint(200, 16));
-    EXPECT_EQ(testing::Find<QLabel>(&program.Form3, "Label2")->height(), 13);
+    EXPECT_EQ(test_support::Find<QLabel>(&program.Form3, "Label1")->pos(), QPoint(8, 16));
+    EXPECT_EQ(test_support::Find<QLabel>(&program.Form3, "Label2")->pos(), QPoint(200, 16));
+    EXPECT_EQ(test_support::Find<QLabel>(&program.Form3, "Label2")->height(), 13);
 }
 
 } // namespace

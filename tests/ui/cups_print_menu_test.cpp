@@ -20,12 +20,12 @@
 namespace vantorel {
 namespace {
 
-using testing::kFooter;
-using testing::PrintMenuTest;
+using test_support::kFooter;
+using test_support::PrintMenuTest;
 
 std::set<int> NewJobs(const std::set<int>& before) {
     std::set<int> added;
-    for (const int id : testing::CupsJobIds()) {
+    for (const int id : test_support::CupsJobIds()) {
         if (before.count(id) == 0) {
             added.insert(id);
         }
@@ -40,7 +40,7 @@ protected:
         if (qEnvironmentVariableIsEmpty("VANTOREL_PRIVATE_CUPS")) {
             GTEST_SKIP() << "needs the private scheduler of cups_print_test.sh";
         }
-        jobs_before_ = testing::CupsJobIds();
+        jobs_before_ = test_support::CupsJobIds();
     }
     // The queue's output files of this test's jobs go once the jobs are done.
     void TearDown() override {
@@ -75,7 +75,7 @@ TEST_F(PrintMenuWithQueue, ACancelledDialogKeepsTheSourceLineAndPrintsNothing) {
         EXPECT_FALSE(print.testOption(QAbstractPrintDialog::PrintPageRange));
         dialog.reject();
     });
-    const std::set<int> before = testing::CupsJobIds();
+    const std::set<int> before = test_support::CupsJobIds();
 
     Print();
 
@@ -87,7 +87,7 @@ TEST_F(PrintMenuWithQueue, ACancelledDialogKeepsTheSourceLineAndPrintsNothing) {
 
 TEST_F(PrintMenuWithQueue, TheNextShowingStartsFromThePrinterAndSettingsChosenLastTime) {
     ShowAshen();
-    const std::set<int> before = testing::CupsJobIds();
+    const std::set<int> before = test_support::CupsJobIds();
     dialogs::SetNextAnswer([](QDialog& dialog) {
         auto* copies = dialog.findChild<QSpinBox*>("copies"); // as the user sets it
         ASSERT_NE(copies, nullptr);
@@ -132,7 +132,7 @@ TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInP
         second_ran = true;
         Print();
     });
-    const std::set<int> before = testing::CupsJobIds();
+    const std::set<int> before = test_support::CupsJobIds();
     Print();
 
     EXPECT_TRUE(second_ran);
@@ -147,7 +147,7 @@ TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInP
     const QStringList pattern{QStringLiteral("*-job_%1.pdf").arg(*added.begin())};
     ASSERT_TRUE(QTest::qWaitFor([&] { return !out.entryList(pattern, QDir::Files).isEmpty(); }, 30'000));
     QTest::qWait(500); // cups-pdf renames the finished file into place
-    EXPECT_EQ(testing::PdfPageCount(out.filePath(out.entryList(pattern, QDir::Files).front())), 1);
+    EXPECT_EQ(test_support::PdfPageCount(out.filePath(out.entryList(pattern, QDir::Files).front())), 1);
 }
 
 } // namespace

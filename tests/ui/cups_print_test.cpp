@@ -21,11 +21,11 @@
 namespace vantorel {
 namespace {
 
-using testing::CupsJobIds;
-using testing::ExpectCheatPrinted;
-using testing::PdfInfo;
-using testing::PdfPageCount;
-using testing::PdfPageTexts;
+using test_support::CupsJobIds;
+using test_support::ExpectCheatPrinted;
+using test_support::PdfInfo;
+using test_support::PdfPageCount;
+using test_support::PdfPageTexts;
 
 QStringList PrintFiles() {
     return QDir(QDir::tempPath()).entryList({QStringLiteral("vantorel-print-*")}, QDir::Files | QDir::Hidden);
@@ -43,7 +43,7 @@ protected:
         }
         ASSERT_EQ(QPrinterInfo::defaultPrinterName(), QStringLiteral("PDF")); // the script's queue
         ASSERT_TRUE(AnyPrinterInstalled());
-        testing::ShowCheat(memo);
+        test_support::ShowCheat(memo);
     }
     // cups-pdf's files go, even when a check stopped the test early.
     void TearDown() override {

@@ -17,11 +17,11 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorBoxes;
-using testing::Find;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::ErrorBoxes;
+using test_support::Find;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 // Runs `steps` inside the modal showing that `open` starts, then lets `open` return.
 void WhileShown(QDialog& dialog, const std::function<void()>& open, const std::function<void()>& steps) {
@@ -103,7 +103,7 @@ TEST_F(AddCheatsTest, AFailedAddKeepsTheTypedTextForTheNextTry) {
     });
     EXPECT_EQ(ReadFile("N64list.txt"), "Kart\r\n");
     EXPECT_EQ(ReadFile("Cheats/N64/Kart.vrl"), "Kart\r\n\r\n\r\n\r\n\r\nbody\r\n");
-    EXPECT_FALSE(testing::Exists("Cheats/N64/Moss.vrl"));
+    EXPECT_FALSE(test_support::Exists("Cheats/N64/Moss.vrl"));
 }
 
 TEST_F(AddCheatsTest, ACharacterNoCheatFileCanHoldIsRefusedAndKept) {

@@ -20,11 +20,11 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorBoxes;
-using testing::Find;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::ErrorBoxes;
+using test_support::Find;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 const std::string kFooter(SourceFooter);
 
@@ -198,7 +198,7 @@ TEST_F(ExportTest, ExportingElsewhereLeavesTheWorkingFolderAlone) {
 TEST_F(ExportTest, FailuresComeAfterTheSourceLineIsAppended) {
     Choose("Bare");
     WriteFile((out + "/old.cht").toStdString(), "old");
-    testing::RunWithFileSizeLimit(20, [&] { Export(out + "/old.cht"); }); // as on a full disk
+    test_support::RunWithFileSizeLimit(20, [&] { Export(out + "/old.cht"); }); // as on a full disk
     ASSERT_EQ(boxes.Texts(), QStringList{"Stream write error."});
     EXPECT_EQ(program.Form1.MemoText(), "Bare\r\n" + kFooter + "\r\n");
     EXPECT_EQ(ReadFile((out + "/old.cht").toStdString()), "old");
@@ -207,7 +207,7 @@ TEST_F(ExportTest, FailuresComeAfterTheSourceLineIsAppended) {
     Export(out + "/omega.cht");
     EXPECT_EQ(boxes.Texts().back(), QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file."));
     EXPECT_TRUE(Memo()->text().endsWith(QString::fromUtf8("\u03a9\r\n") + QString::fromLatin1(kFooter.c_str()) + "\r\n"));
-    EXPECT_FALSE(testing::Exists((out + "/omega.cht").toStdString()));
+    EXPECT_FALSE(test_support::Exists((out + "/omega.cht").toStdString()));
 }
 
 TEST_F(ExportTest, EveryNonNulByteComesBackAsItWasShown) {

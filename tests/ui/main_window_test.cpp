@@ -23,10 +23,10 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorBoxes;
-using testing::Find;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::ErrorBoxes;
+using test_support::Find;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 QStringList Rows(QListView* list) {
     QStringList rows;

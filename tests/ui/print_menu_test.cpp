@@ -12,8 +12,8 @@
 namespace vantorel {
 namespace {
 
-using testing::kFooter;
-using testing::PrintMenuTest;
+using test_support::kFooter;
+using test_support::PrintMenuTest;
 
 TEST_F(PrintMenuTest, NoPrinterFailsBeforeAnyDialog) {
     // No printer service at all, whatever this machine has.

@@ -14,7 +14,7 @@
 #include <memory>
 #include <string>
 
-namespace vantorel::testing {
+namespace vantorel::test_support {
 
 inline const std::string kFooter(SourceFooter);
 
@@ -38,4 +38,4 @@ protected:
     std::unique_ptr<Program> program;
 };
 
-} // namespace vantorel::testing
+} // namespace vantorel::test_support

@@ -21,11 +21,11 @@
 namespace vantorel {
 namespace {
 
-using testing::ExpectCheatPrinted;
-using testing::ExpectLinesInOrder;
-using testing::PdfPageCount;
-using testing::PdfPageTexts;
-using testing::WithoutSpaces;
+using test_support::ExpectCheatPrinted;
+using test_support::ExpectLinesInOrder;
+using test_support::PdfPageCount;
+using test_support::PdfPageTexts;
+using test_support::WithoutSpaces;
 
 class PrintTest : public ::testing::Test {
 protected:
@@ -68,7 +68,7 @@ struct Layout {
 class PrintLayoutTest : public PrintTest, public ::testing::WithParamInterface<Layout> {};
 
 TEST_P(PrintLayoutTest, PrintsEveryLineInOrderOnThePagesItCounted) {
-    testing::ShowCheat(memo);
+    test_support::ShowCheat(memo);
     const auto printer = PdfPrinter(Path("cheat.pdf"), GetParam().mode);
     printer->setPageSize(QPageSize(GetParam().size));
     printer->setPageOrientation(GetParam().orientation);
@@ -94,9 +94,9 @@ struct Word {
 };
 
 std::vector<Word> FirstPageWords(const QString& pdf) {
-    const QString html = testing::Run(QStringLiteral("pdftotext"),
-                                      {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                       QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    const QString html = test_support::Run(
+        QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                      QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
     static const QRegularExpression word(
         QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([-0-9.]+)\"[^>]*>([^<]*)</word>"));
     std::vector<Word> words;
@@ -151,8 +151,9 @@ TEST_F(PrintTest, TextPrintsInTheWindowTextColourOrBlackWhereThatIsLight) {
         QGuiApplication::setPalette(before);
 
         // Drawn without smoothing, every pixel of the text has the printed colour.
-        testing::Run(QStringLiteral("pdftoppm"), {"-r", "150", "-aa", "no", "-aaVector", "no", "-png",
-                                                  "-singlefile", "-f", "1", "-l", "1", pdf, Path("colour")});
+        test_support::Run(QStringLiteral("pdftoppm"),
+                          {"-r", "150", "-aa", "no", "-aaVector", "no", "-png", "-singlefile", "-f", "1",
+                           "-l", "1", pdf, Path("colour")});
         const QImage page(Path("colour.png"));
         ASSERT_FALSE(page.isNull()) << theme;
         std::map<QRgb, int> inked;
@@ -194,7 +195,7 @@ TEST_F(PrintTest, CutsEachLineAt4096CharactersAndCountsLinesByTheText) {
 }
 
 TEST_F(PrintTest, ASecondPrintWhileOneRunsFailsAndTheFirstCompletes) {
-    testing::ShowCheat(memo);
+    test_support::ShowCheat(memo);
     std::string second;
     WhilePrinting([&] {
         second = FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("second.pdf"))); });
@@ -223,7 +224,7 @@ TEST_F(PrintTest, APrinterWithoutADrawingSurfaceIsNotValid) {
 }
 
 TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
-    testing::ShowCheat(memo);
+    test_support::ShowCheat(memo);
     // A character the cheat text cannot hold is typed into a line still to be printed.
     WhilePrinting([this] { memo.insertAt(QStringLiteral("\u2192"), 20, 0); });
 
@@ -231,7 +232,7 @@ TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
               "Character \"\u2192\" cannot be stored in a cheat file");
     EXPECT_FALSE(QFile::exists(Path("failed.pdf")));
 
-    testing::ShowCheat(memo);
+    test_support::ShowCheat(memo);
     const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("next.pdf")));
     ExpectCheatPrinted(PdfPageTexts(Path("next.pdf")));
     EXPECT_EQ(PdfPageCount(Path("next.pdf")), pages);

@@ -17,7 +17,7 @@
 #include "cheat_export.h"
 #include "display_text.h"
 
-namespace vantorel::testing {
+namespace vantorel::test_support {
 
 // The ids of the printer service's jobs of one kind (CUPS_WHICHJOBS_ALL, _COMPLETED).
 inline std::set<int> CupsJobIds(int which = CUPS_WHICHJOBS_ALL) {
@@ -157,4 +157,4 @@ inline void ExpectCheatPrinted(const QStringList& pages) {
     EXPECT_GE(wide_lines, 3);
 }
 
-} // namespace vantorel::testing
+} // namespace vantorel::test_support

@@ -29,10 +29,10 @@
 namespace vantorel {
 namespace {
 
-using testing::Find;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::Find;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 unsigned EnvNumber(const char* name, unsigned fallback) {
     const QByteArray value = qgetenv(name);

@@ -11,7 +11,7 @@
 
 #include "dialogs.h"
 
-namespace vantorel::testing {
+namespace vantorel::test_support {
 
 // Answers every dialog that has no prepared answer: a message box is recorded and its OK
 // button clicked, any other dialog is cancelled. Restores the seam when it goes.
@@ -56,4 +56,4 @@ T* Find(QObject* window, const char* name) {
     return child;
 }
 
-} // namespace vantorel::testing
+} // namespace vantorel::test_support

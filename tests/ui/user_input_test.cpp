@@ -16,11 +16,11 @@
 namespace vantorel {
 namespace {
 
-using testing::ErrorBoxes;
-using testing::Find;
-using testing::ReadFile;
-using testing::TempCollection;
-using testing::WriteFile;
+using test_support::ErrorBoxes;
+using test_support::Find;
+using test_support::ReadFile;
+using test_support::TempCollection;
+using test_support::WriteFile;
 
 // AltGr+Q on a German layout as some systems send it: Ctrl and Alt held, "@" as its text.
 void AltGrQ(QWidget* control) {
@@ -162,7 +162,7 @@ TEST_F(UserInputTest, EnterOnAFocusedPushButtonPressesIt) {
     EXPECT_TRUE(name->text().isEmpty());
     name->setText("Keypad");
     QTest::keyClick(add, Qt::Key_Enter, Qt::KeypadModifier);
-    EXPECT_TRUE(testing::Exists("Cheats/PC/Keypad.vrl"));
+    EXPECT_TRUE(test_support::Exists("Cheats/PC/Keypad.vrl"));
     EXPECT_EQ(ReadFile("pclist.txt"), "zephyr\r\nAshen\r\n\r\nBeta\r\nEntered\r\nKeypad\r\n");
 
     close->setFocus();
