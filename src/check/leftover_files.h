@@ -15,7 +15,7 @@
 namespace vantorel::check {
 
 // A temporary file that has not been modified for this long belongs to no running write.
-inline constexpr std::int64_t kStaleTempSeconds = 10 * 60;
+inline constexpr std::int64_t kStaleTempSeconds = std::int64_t{10} * 60;
 
 // The temp-file finding of a leftover temporary file of `listing`, judged at the time `now`.
 Finding TempFileFinding(const Listing& listing, const Leftover& leftover, std::int64_t now);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vantorel {
 
@@ -148,7 +149,10 @@ std::string FollowLinks(std::string path) {
             return path;
         }
         target.resize(static_cast<std::size_t>(length));
-        path = target.starts_with('/') ? target : FolderOf(path) + "/" + target;
+        if (!target.starts_with('/')) {
+            target.insert(0, FolderOf(path) + '/');
+        }
+        path = std::move(target);
     }
     return path; // a loop of links: the open below fails with ELOOP
 }
