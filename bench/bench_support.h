@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: the seconds of every timed run, kept by case name for the summary
-// each program prints at its end, and their median.
+// each program prints at its end, and their median; or, for the benchmarks timed by Google
+// Benchmark itself, a reporter that keeps its medians for that summary.
 #pragma once
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,5 +39,39 @@ template <typename Body> void Timed(benchmark::State& state, const std::string& 
         Samples()[name].push_back(seconds);
     }
 }
+
+// Shows every run as the console reporter does and keeps the real time of each benchmark: the
+// median when the run has repetitions, the single measurement otherwise.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred) {
+                continue;
+            }
+            const double seconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
+                (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+                medians_[run.run_name.str()] = seconds;
+            }
+        }
+    }
+
+    // The kept time of the benchmark named `stem`; names carry "/real_time" after the arguments
+    // when the benchmark uses real time, and either name is found.
+    std::optional<double> RealTime(const std::string& stem) const {
+        for (const std::string& name : {stem, stem + "/real_time"}) {
+            if (const auto it = medians_.find(name); it != medians_.end()) {
+                return it->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
 
 } // namespace vantorel::bench

@@ -20,6 +20,7 @@
 //   build/bench/collection --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true
 
+#include "bench_support.h"
 #include "cheat_library.h"
 
 #include <benchmark/benchmark.h>
@@ -240,30 +241,13 @@ BENCHMARK(BM_AddExistingName)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // ---- The summary -----------------------------------------------------------------------
 
-// Shows every run as usual and keeps the real time of each benchmark: the median when the
-// run has repetitions, the single measurement otherwise.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// The console output, then the ratios to the floors.
+class SummaryReporter : public vantorel::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.str();
-            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") ||
-                (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
-                medians_[name] = seconds;
-            }
-        }
-    }
-
     void PrintSummary() const {
-        const auto floor_new = Find("BM_WriteFloor/new"), floor_existing = Find("BM_WriteFloor/existing"),
-                   readdir = Find("BM_ReaddirPass"), add_new = Find("BM_AddNewName"),
-                   add_existing = Find("BM_AddExistingName");
+        const auto floor_new = RealTime("BM_WriteFloor/new"),
+                   floor_existing = RealTime("BM_WriteFloor/existing"), readdir = RealTime("BM_ReaddirPass"),
+                   add_new = RealTime("BM_AddNewName"), add_existing = RealTime("BM_AddExistingName");
         std::printf("\nRatios from median real times (goal in brackets):\n");
         if (floor_new && readdir && add_new) {
             const double bound = *floor_new + *readdir;
@@ -276,18 +260,11 @@ public:
     }
 
 private:
-    std::optional<double> Find(const std::string& stem) const {
-        const auto it = medians_.find(stem + "/real_time");
-        return it == medians_.end() ? std::nullopt : std::optional(it->second);
-    }
-
     static void Line(const char* title, double measured, double floor, const char* floor_name, double goal) {
         const double ratio = measured / floor;
         std::printf("  %s  %7.2f ms vs %s %7.2f ms: %.2fx [<= %.1fx] %s\n", title, measured * 1e3, floor_name,
                     floor * 1e3, ratio, goal, ratio <= goal ? "met" : "MISSED");
     }
-
-    std::map<std::string, double> medians_;
 };
 
 } // namespace

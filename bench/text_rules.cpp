@@ -18,6 +18,7 @@
 // --benchmark_repetitions (from the single run otherwise), e.g.
 //   build/bench/text_rules --benchmark_repetitions=10 --benchmark_enable_random_interleaving=true
 
+#include "bench_support.h"
 #include "cheat_library.h"
 
 #include <benchmark/benchmark.h>
@@ -328,27 +329,9 @@ BENCHMARK(BM_LoadGameList)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- The summary -----------------------------------------------------------------------
 
-// Shows every run as usual and keeps the real time of each benchmark: the median when the
-// run has repetitions, the single measurement otherwise.
-class SummaryReporter : public benchmark::ConsoleReporter {
+// The console output, then the ratios to the floors.
+class SummaryReporter : public vantorel::bench::MedianReporter {
 public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred) {
-                continue;
-            }
-            const double seconds =
-                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            const std::string name = run.run_name.str();
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                medians_[name] = seconds;
-            } else if (run.run_type == Run::RT_Iteration && run.repetitions <= 1) {
-                medians_[name] = seconds;
-            }
-        }
-    }
-
     void PrintSummary() const {
         std::printf("\nRatios from median real times (goal in brackets):\n");
         for (const char* size : {"1048576", "67108864"}) {
@@ -366,21 +349,11 @@ public:
 private:
     std::optional<std::pair<double, double>> Pair(const std::string& measured,
                                                   const std::string& floor) const {
-        const auto m = FindTime(measured), f = FindTime(floor);
+        const auto m = RealTime(measured), f = RealTime(floor);
         if (!m || !f) {
             return std::nullopt;
         }
         return std::make_pair(*m, *f);
-    }
-
-    // Names carry "/real_time" after the arguments; the summary matches on the stem.
-    std::optional<double> FindTime(const std::string& stem) const {
-        for (const auto& [name, seconds] : medians_) {
-            if (name == stem || name == stem + "/real_time") {
-                return seconds;
-            }
-        }
-        return std::nullopt;
     }
 
     void Throughput(const std::string& title, const std::string& measured, const std::string& floor,
@@ -402,8 +375,6 @@ private:
                         ratio <= goal ? "met" : "MISSED");
         }
     }
-
-    std::map<std::string, double> medians_;
 };
 
 } // namespace
