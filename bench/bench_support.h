@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the benchmarks share: the seconds of every timed run, kept by case name for the summary
 // each program prints at its end, and their median; or, for the benchmarks timed by Google
-// Benchmark itself, a reporter that keeps its medians for that summary.
+// Benchmark itself, a reporter that keeps its medians for that summary; and the generator that
+// makes their inputs.
 #pragma once
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -39,6 +42,24 @@ template <typename Body> void Timed(benchmark::State& state, const std::string& 
         Samples()[name].push_back(seconds);
     }
 }
+
+// A small deterministic generator (SplitMix64): the same inputs on every machine and run.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t Next() {
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    std::size_t Between(std::size_t low, std::size_t high) { // both ends included
+        return low + static_cast<std::size_t>(Next() % (high - low + 1));
+    }
+
+private:
+    std::uint64_t state_;
+};
 
 // Shows every run as the console reporter does and keeps the real time of each benchmark: the
 // median when the run has repetitions, the single measurement otherwise.

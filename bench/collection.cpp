@@ -41,6 +41,8 @@
 
 namespace {
 
+using vantorel::bench::Random;
+
 constexpr std::size_t kCheatFiles = 100'000;
 constexpr const char* kListFile = "pclist.txt";
 constexpr const char* kCheatFolder = "Cheats/PC";
@@ -50,24 +52,6 @@ constexpr std::string_view kBody = "Infinite lives\r\n  8100A2C4 0063\r\nMax mon
     std::perror(what);
     std::exit(EXIT_FAILURE);
 }
-
-// A small deterministic generator (SplitMix64): the same names on every machine and run.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t Between(std::size_t low, std::size_t high) { // both ends included
-        return low + static_cast<std::size_t>(Next() % (high - low + 1));
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 // A game name of 5 to 60 letters, digits and spaces, a space never first or last; the number
 // at its end makes each one unique.

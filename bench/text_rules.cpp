@@ -40,27 +40,11 @@
 
 namespace {
 
+using vantorel::bench::Random;
+
 constexpr std::size_t kMiB = std::size_t{1} << 20;
 constexpr std::size_t kListEntries = 100'000;
 constexpr const char* kListFile = "pclist.txt"; // the PC list as the main window names it
-
-// A small deterministic generator (SplitMix64): the same text on every machine and run.
-class Random {
-public:
-    explicit Random(std::uint64_t seed) : state_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    std::size_t Between(std::size_t low, std::size_t high) { // both ends included
-        return low + static_cast<std::size_t>(Next() % (high - low + 1));
-    }
-
-private:
-    std::uint64_t state_;
-};
 
 enum class Breaks { CrLf, OneLoneLfInTen };
 
