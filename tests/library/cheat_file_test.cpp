@@ -4,6 +4,9 @@
 #include "game_list.h"
 #include "temp_collection.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -252,6 +255,43 @@ TEST_F(SaveNewCheatTest, AFailedListWriteRestoresTheCheatItReplaced) {
     SaveNewCheat(TMachineType::PC, "Old", "new");
     EXPECT_EQ(ReadFile("Cheats/PC/Old.vrl"), ComposeCheatText("Old", "new"));
     EXPECT_EQ(collection.Snapshot().size(), 7u);
+}
+
+// Where no second hard link can be made (vfat, exFAT: EPERM), the old cheat is kept as a copy.
+// Here the old cheat is at the file system's link limit, which link() refuses alike (EMLINK).
+TEST_F(SaveNewCheatTest, WithoutHardLinksTheOldCheatIsKeptAsACopy) {
+    const std::string old_cheat = "Old\r\nprecious\r\n";
+    for (const bool list_fails : {true, false}) {
+        SCOPED_TRACE(list_fails ? "list write fails" : "list written");
+        TempCollection fresh;
+        WriteFile("pclist.txt", list_fails ? std::string(6000, 'L') : "Old\r\n");
+        WriteFile("Cheats/PC/Old.vrl", old_cheat);
+        ASSERT_EQ(::chmod("Cheats/PC/Old.vrl", 0640), 0);
+        std::filesystem::create_directory("links");
+        int error = 0;
+        for (int i = 0; error == 0 && i < 200000; ++i) {
+            error = ::link("Cheats/PC/Old.vrl", ("links/" + std::to_string(i)).c_str()) == 0 ? 0 : errno;
+        }
+        if (error != EMLINK) {
+            GTEST_SKIP() << "this file system has no link limit to meet (" << std::strerror(error) << ")";
+        }
+        const std::string message =
+            test_support::RunWithFileSizeLimit(5000, [] { SaveNewCheat(TMachineType::PC, "Old", "new"); });
+        std::filesystem::remove_all("links");
+        auto after = fresh.Snapshot();
+        EXPECT_EQ(after.size(), 7u) << "no backup or other file left";
+        if (!list_fails) {
+            EXPECT_EQ(message, "");
+            EXPECT_EQ(after["Cheats/PC/Old.vrl"], ComposeCheatText("Old", "new"));
+            EXPECT_EQ(after["pclist.txt"], "Old\r\nOld\r\n");
+            continue;
+        }
+        EXPECT_EQ(message, "Stream write error");
+        EXPECT_EQ(after["Cheats/PC/Old.vrl"], old_cheat);
+        struct stat st {};
+        ASSERT_EQ(::stat("Cheats/PC/Old.vrl", &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+    }
 }
 
 TEST_F(SaveNewCheatTest, ReadOnlyCheatAtStepTwoWritesNothing) {
