@@ -147,7 +147,7 @@ void TypeChecker::CheckLeftovers(std::size_t index) {
 std::optional<std::string> TypeChecker::BackupTarget(std::size_t index, const std::string& game,
                                                      std::string& why_not) const {
     const std::string path = CheatFileName(type_, game);
-    if (game.empty() || !IsSafeCollectionPath(path)) {
+    if (!IsSafeCollectionPath(path)) { // the empty name is allowed: its cheat is ".vrl"
         why_not = "its first line, " + Quoted(game) + ", is no game name the windows can add";
         return std::nullopt;
     }

@@ -631,6 +631,7 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
         {"Cheats/PC/.vantorel-Ff6666.bak", std::string(5000, 'x'), "", "",
          "its first line is longer than a game name can be"},
         {"Cheats/.vantorel-Gg7777.bak", "Ashen\r\n", "", "", "no cheat file lives in this folder"},
+        {"Cheats/PC/.vantorel-Hh8888.bak", "\r\nold\r\n", "", "Cheats/PC/.vrl", ""}, // the empty name
     };
     TempCollection collection;
     for (const Case& c : cases) {
