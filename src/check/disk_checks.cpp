@@ -132,11 +132,20 @@ void TypeChecker::CheckLeftovers(std::size_t index) {
             disk_findings_.push_back(TempFileFinding(listing, leftover, now_));
             continue;
         }
-        const std::optional<std::string> game = FirstLineOf(Join(listing.path, leftover.name));
+        const std::string backup = Join(listing.path, leftover.name);
+        const std::optional<std::string> game = FirstLineOf(backup);
         std::string why_not;
-        const std::optional<std::string> target = game ? BackupTarget(index, *game, why_not) : std::nullopt;
+        std::optional<std::string> target = game ? BackupTarget(index, *game, why_not) : std::nullopt;
         if (!game) {
             why_not = "its first line is longer than a game name can be";
+        }
+        if (target && ChangedBefore(*target, backup)) {
+            // An add makes the backup first and then puts the new cheat in place, so a cheat
+            // older than the backup is not the one that replaced it: a first line need not be
+            // the cheat's own name, and that file may hold another game's cheat.
+            why_not = "its first line, " + Quoted(*game) + ", names " + ShowPath(*target) +
+                      ", which was last changed before the backup was made: it may be another game's cheat";
+            target.reset();
         }
         disk_findings_.push_back(BackupFileFinding(listing, leftover, game.value_or(""), target, why_not));
     }

@@ -102,6 +102,24 @@ std::optional<std::string> FirstLineOf(const std::string& native_path) {
     return bytes;
 }
 
+bool ChangedBefore(const std::string& cheat_path, const std::string& backup_path) {
+    struct stat cheat {};
+    struct stat backup {};
+    if (::stat(cheat_path.c_str(), &cheat) != 0) {
+        if (errno == ENOENT) {
+            return false;
+        }
+        throw ScanError("cannot read " + ShowPath(cheat_path) + ": " + std::strerror(errno));
+    }
+    if (::lstat(backup_path.c_str(), &backup) != 0) {
+        throw ScanError("cannot read " + ShowPath(backup_path) + ": " + std::strerror(errno));
+    }
+    if (cheat.st_ctim.tv_sec != backup.st_ctim.tv_sec) {
+        return cheat.st_ctim.tv_sec < backup.st_ctim.tv_sec;
+    }
+    return cheat.st_ctim.tv_nsec < backup.st_ctim.tv_nsec;
+}
+
 std::optional<std::string> ShellQuoted(std::string_view text) {
     std::string out = "'";
     for (std::size_t i = 0; i < text.size();) {

@@ -30,6 +30,11 @@ Finding BackupFileFinding(const Listing& listing, const Leftover& leftover, std:
 // nothing when no line break ends it within them. Throws ScanError when it cannot be read.
 std::optional<std::string> FirstLineOf(const std::string& native_path);
 
+// Whether the file at `cheat_path` (links followed) had its status last changed before the
+// backup at `backup_path` was made; false when no file is there. Throws ScanError when either
+// cannot be read.
+bool ChangedBefore(const std::string& cheat_path, const std::string& backup_path);
+
 // `text` as one single-quoted shell word; nothing when it holds a control character or bytes
 // that are not UTF-8, which a command shown on one line cannot carry.
 std::optional<std::string> ShellQuoted(std::string_view text);

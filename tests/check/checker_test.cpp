@@ -615,6 +615,7 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
         std::string existing;  // a cheat file there now, or ""
         std::string target;    // where the command moves it, or "" for no command
         std::string why_not;
+        bool existing_first = false; // the cheat there now was written before the backup
     };
     const std::string odd = "It's $HOME `y` \xE9 & 'z'";
     const Case cases[] = {
@@ -631,16 +632,33 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
         {"Cheats/PC/.vantorel-Ff6666.bak", std::string(5000, 'x'), "", "",
          "its first line is longer than a game name can be"},
         {"Cheats/.vantorel-Gg7777.bak", "Ashen\r\n", "", "", "no cheat file lives in this folder"},
+        // Zelda's cheat whose first line is "Link", beside Link's own older cheat.
+        {"Cheats/PC/.vantorel-Qw3rty.bak", "Link\r\n\r\nzelda\r\n", "Cheats/PC/Link.vrl", "",
+         "its first line, \"Link\", names Cheats/PC/Link.vrl, which was last changed before the backup "
+         "was made: it may be another game's cheat",
+         true},
         {"Cheats/PC/.vantorel-Hh8888.bak", "\r\nold\r\n", "", "Cheats/PC/.vrl", ""}, // the empty name
     };
     TempCollection collection;
+    const auto changed = [](const std::string& path) {
+        struct stat st {};
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
+    };
     for (const Case& c : cases) {
+        if (c.existing_first) {
+            WriteCheat(c.existing, "the new cheat\r\n");
+        }
         WriteCheat(c.backup, c.old_cheat);
-        if (!c.existing.empty()) {
+        if (c.existing_first) {
+            while (changed(c.backup) <= changed(c.existing)) { // within the clock's tick
+                ASSERT_EQ(::chmod(c.backup.c_str(), 0644), 0);
+            }
+        } else if (!c.existing.empty()) {
             WriteCheat(c.existing, "the new cheat\r\n");
         }
     }
-    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\n");
+    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\nLink\r\n");
     const Report report = Check();
     std::map<std::string, const Finding*> by_backup;
     for (const Finding* f : AllFindings(report)) {
