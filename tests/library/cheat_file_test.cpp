@@ -5,7 +5,6 @@
 #include "temp_collection.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -269,11 +268,11 @@ TEST_F(SaveNewCheatTest, WithoutHardLinksTheOldCheatIsKeptAsACopy) {
         ASSERT_EQ(::chmod("Cheats/PC/Old.vrl", 0640), 0);
         std::filesystem::create_directory("links");
         int error = 0;
-        for (int i = 0; error == 0 && i < 200000; ++i) {
+        for (int i = 0; error == 0 && i < 66000; ++i) {
             error = ::link("Cheats/PC/Old.vrl", ("links/" + std::to_string(i)).c_str()) == 0 ? 0 : errno;
         }
         if (error != EMLINK) {
-            GTEST_SKIP() << "this file system has no link limit to meet (" << std::strerror(error) << ")";
+            GTEST_SKIP() << "no link limit of at most 66,000 here (ext4: 65,000; btrfs: 65,535)";
         }
         const std::string message =
             test_support::RunWithFileSizeLimit(5000, [] { SaveNewCheat(TMachineType::PC, "Old", "new"); });
