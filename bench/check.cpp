@@ -195,7 +195,8 @@ int main(int argc, char* argv[]) {
     }
     // The threaded figures hold only with that many idle cores; the one-thread figure does not
     // depend on them.
-    const std::string program = "vantorel-check, " + std::to_string(vantorel::check::CheckOptions::DefaultThreads()) +
+    const std::string program = "vantorel-check, " +
+                                std::to_string(vantorel::check::CheckOptions::DefaultThreads()) +
                                 " threads (whole process)";
     const std::pair<const char*, std::string> cases[] = {
         {"find", "find floor"},

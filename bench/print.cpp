@@ -2,6 +2,14 @@
 // Printing a 10,000-line cheat to a PDF file through PrintCheatText, beside QTextDocument::print
 // of the same text on a printer of the same settings, with the same font. Runs on the offscreen
 // platform; prints the median of each and the ratio at the end.
+#include "application.h"
+#include "bench_support.h"
+#include "cheat_export.h"
+#include "cheat_printer.h"
+#include "display_text.h"
+#include "program.h"
+#include "text_area.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QPrinter>
@@ -14,14 +22,6 @@
 #include <random>
 #include <string>
 #include <vector>
-
-#include "application.h"
-#include "bench_support.h"
-#include "cheat_export.h"
-#include "cheat_printer.h"
-#include "text_area.h"
-#include "display_text.h"
-#include "program.h"
 
 namespace {
 
@@ -84,7 +84,8 @@ void BM_PrintCheatText(benchmark::State& state) {
 void BM_QTextDocumentPrint(benchmark::State& state) {
     QTextDocument document;
     document.setDefaultFont(vantorel::WindowFont());
-    document.setPlainText(vantorel::FromCp1252Bytes(CheatText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    document.setPlainText(
+        vantorel::FromCp1252Bytes(CheatText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     const QString path = OutputPath("vantorel-print-bench-floor.pdf");
     Timed(state, "qtextdocument_print", [&] {
         const auto printer = PdfPrinter(path);
@@ -96,10 +97,7 @@ void BM_QTextDocumentPrint(benchmark::State& state) {
 } // namespace
 
 BENCHMARK(BM_PrintCheatText)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_QTextDocumentPrint)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTextDocumentPrint)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char* argv[]) {
     qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -8,6 +8,12 @@
 // Runs on the offscreen platform; prints the median of each and the ratios at the end, e.g.
 //   build/bench/ui --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
 //       --benchmark_report_aggregates_only=true --benchmark_filter=List
+#include "bench_support.h"
+#include "list_bound.h"
+#include "logo.h"
+#include "program.h"
+#include "ui_text_area.h"
+
 #include <QApplication>
 #include <QListView>
 #include <QRadioButton>
@@ -25,12 +31,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 
-#include "bench_support.h"
-#include "list_bound.h"
-#include "logo.h"
-#include "program.h"
-#include "ui_text_area.h"
-
 extern char** environ;
 
 namespace {
@@ -44,7 +44,8 @@ namespace fs = std::filesystem;
 constexpr int kGames = 100'000;
 
 std::string GameName(std::mt19937& random) {
-    static const std::string letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xE9\xE8\xFC-:0123456789";
+    static const std::string letters =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xE9\xE8\xFC-:0123456789";
     std::uniform_int_distribution<int> length(5, 60);
     std::uniform_int_distribution<std::size_t> pick(0, letters.size() - 1);
     std::string name(static_cast<std::size_t>(length(random)), ' ');

@@ -133,8 +133,7 @@ void ReadEntries(DIR* dir, Listing& listing, EntryFilter keep, const CollectionB
             continue;
         }
         if (entry.link && entry.kind != EntryKind::Other) {
-            entry.outside =
-                !bounds.Contains(Join(path, name));
+            entry.outside = !bounds.Contains(Join(path, name));
         }
         entry.cheat_file_name = EndsInVrl(entry.cp1252 ? std::string_view(folded) : name);
         entry.name_at = static_cast<std::uint32_t>(arena.size());

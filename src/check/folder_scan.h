@@ -114,9 +114,7 @@ struct Listing {
 
     std::string_view Name(const DiskEntry& e) const { return {arena.data() + e.name_at, e.name_size}; }
     std::string_view Folded(const DiskEntry& e) const { return {arena.data() + e.fold_at, e.fold_size}; }
-    std::string PathOf(const DiskEntry& e) const {
-        return Join(path, Name(e));
-    }
+    std::string PathOf(const DiskEntry& e) const { return Join(path, Name(e)); }
 
     // The entry that the Windows-1252 level names, by the library's rule: among the entries that
     // match it without regard to case, the exact name wins, else the first in byte order.

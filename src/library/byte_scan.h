@@ -47,8 +47,12 @@ inline const char* FindEntryEnd(const char* p, const char* end) {
 // lone LF breaks its own position, a lone CR the one after it (or none, at the very end).
 // Positions are tested from p on; p must not be the first byte of its text (p[-1] is read).
 
-inline bool BreaksPairing(const char* p) { return (*p == '\n') != (p[-1] == '\r'); }
-inline bool EndsCrLf(const char* p) { return *p == '\n' && p[-1] == '\r'; }
+inline bool BreaksPairing(const char* p) {
+    return (*p == '\n') != (p[-1] == '\r');
+}
+inline bool EndsCrLf(const char* p) {
+    return *p == '\n' && p[-1] == '\r';
+}
 
 #if defined(__SSE2__)
 // The vector forms take whole steps from p and leave the rest to the byte loops below: steps of
@@ -63,8 +67,7 @@ inline bool HasAvx2() {
 }
 
 // All ones in each of the 16 (or 32) lanes from p where pairing breaks (kUnpaired) or a CR LF ends.
-template <bool kUnpaired>
-inline __m128i PairingLanes16(const char* p) {
+template <bool kUnpaired> inline __m128i PairingLanes16(const char* p) {
     const __m128i at_lf =
         _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8('\n'));
     const __m128i after_cr =
@@ -72,8 +75,7 @@ inline __m128i PairingLanes16(const char* p) {
     return kUnpaired ? _mm_xor_si128(at_lf, after_cr) : _mm_and_si128(at_lf, after_cr);
 }
 
-template <bool kUnpaired>
-VANTOREL_AVX2 inline __m256i PairingLanes32(const char* p) {
+template <bool kUnpaired> VANTOREL_AVX2 inline __m256i PairingLanes32(const char* p) {
     const __m256i at_lf =
         _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), _mm256_set1_epi8('\n'));
     const __m256i after_cr = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)),
@@ -82,8 +84,7 @@ VANTOREL_AVX2 inline __m256i PairingLanes32(const char* p) {
 }
 
 // Counts in byte lanes (a hit is all ones: -1), summed before any lane passes 255.
-template <bool kUnpaired>
-inline std::size_t CountPairingSse2(const char*& p, const char* end) {
+template <bool kUnpaired> inline std::size_t CountPairingSse2(const char*& p, const char* end) {
     std::size_t count = 0;
     while (end - p >= 16) {
         const char* const stop = p + 16 * ((end - p) / 16 < 255 ? (end - p) / 16 : 255);
@@ -97,8 +98,7 @@ inline std::size_t CountPairingSse2(const char*& p, const char* end) {
     return count;
 }
 
-template <bool kUnpaired>
-VANTOREL_AVX2 inline std::size_t CountPairingAvx2(const char*& p, const char* end) {
+template <bool kUnpaired> VANTOREL_AVX2 inline std::size_t CountPairingAvx2(const char*& p, const char* end) {
     std::size_t count = 0;
     while (end - p >= 64) {
         // A lane gains at most 2 a step.
@@ -153,8 +153,7 @@ inline const char* FindUnpaired(const char* p, const char* end) {
 }
 
 // The number of positions in [p, end) that break pairing (kUnpaired), or else that end a CR LF.
-template <bool kUnpaired>
-inline std::size_t CountPairing(const char* p, const char* end) {
+template <bool kUnpaired> inline std::size_t CountPairing(const char* p, const char* end) {
     std::size_t count = 0;
 #if defined(__SSE2__)
     count = HasAvx2() ? CountPairingAvx2<kUnpaired>(p, end) : CountPairingSse2<kUnpaired>(p, end);

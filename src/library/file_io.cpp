@@ -98,12 +98,13 @@ void RewriteInPlace(const std::string& path, std::string_view bytes, const Shown
 bool StartsWith(int fd, std::string_view prefix) {
     std::string chunk(std::min<std::size_t>(prefix.size(), 1 << 16), '\0');
     for (std::size_t at = 0; at < prefix.size();) {
-        const ssize_t got = ::pread(fd, chunk.data(), std::min(chunk.size(), prefix.size() - at),
-                                    static_cast<off_t>(at));
+        const ssize_t got =
+            ::pread(fd, chunk.data(), std::min(chunk.size(), prefix.size() - at), static_cast<off_t>(at));
         if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (got <= 0 || prefix.substr(at, static_cast<std::size_t>(got)) != std::string_view(chunk.data(), got)) {
+        if (got <= 0 ||
+            prefix.substr(at, static_cast<std::size_t>(got)) != std::string_view(chunk.data(), got)) {
             return false;
         }
         at += static_cast<std::size_t>(got);

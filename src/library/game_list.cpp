@@ -11,7 +11,9 @@
 
 namespace vantorel {
 
-std::optional<std::string> FindListFile(TMachineType type) { return FirstMatchInByteOrder(NamesOf(type).main_list); }
+std::optional<std::string> FindListFile(TMachineType type) {
+    return FirstMatchInByteOrder(NamesOf(type).main_list);
+}
 
 ListFile ReadListFile(TMachineType type, std::string_view shown) {
     std::optional<std::string> path = FindListFile(type);

@@ -11,8 +11,8 @@ enum class TMachineType { PC, N64, PSX2, PSX, DC, GB };
 
 // Every member in order: also the left-to-right order of the radio buttons in both windows.
 inline constexpr std::array<TMachineType, 6> kMachineTypes = {
-    TMachineType::PC, TMachineType::N64, TMachineType::PSX2,
-    TMachineType::PSX, TMachineType::DC, TMachineType::GB,
+    TMachineType::PC,  TMachineType::N64, TMachineType::PSX2,
+    TMachineType::PSX, TMachineType::DC,  TMachineType::GB,
 };
 
 // The three list file names of one type differ only in letter case and name one file.
@@ -26,10 +26,16 @@ struct MachineTypeNames {
 
 const MachineTypeNames& NamesOf(TMachineType type);
 
-inline std::string_view Caption(TMachineType type) { return NamesOf(type).caption; }
-inline std::string_view CheatFolderPrefix(TMachineType type) { return NamesOf(type).cheat_folder; }
+inline std::string_view Caption(TMachineType type) {
+    return NamesOf(type).caption;
+}
+inline std::string_view CheatFolderPrefix(TMachineType type) {
+    return NamesOf(type).cheat_folder;
+}
 
 // The type of the radio button at `index` (0 for RadioButton1) in either window.
-inline TMachineType MachineTypeAt(std::size_t index) { return kMachineTypes.at(index); }
+inline TMachineType MachineTypeAt(std::size_t index) {
+    return kMachineTypes.at(index);
+}
 
 } // namespace vantorel

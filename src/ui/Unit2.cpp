@@ -2,12 +2,12 @@
 // Unit2: the About box, Form2 — fixed facts about the collection over the logo.
 #include "Unit2.h"
 
+#include "application.h"
+#include "window_layout.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <array>
-
-#include "application.h"
-#include "window_layout.h"
 
 namespace vantorel {
 
@@ -39,7 +39,8 @@ constexpr std::array<LabelRow, 10> kLabels = {{
 
 } // namespace
 
-TForm2::TForm2(const QImage& logo, QWidget* parent, const std::optional<QFont>& window_font) : QDialog(parent) {
+TForm2::TForm2(const QImage& logo, QWidget* parent, const std::optional<QFont>& window_font)
+    : QDialog(parent) {
     setObjectName(QStringLiteral("Form2"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -2,13 +2,6 @@
 // Unit3: the Add Cheats dialog, Form3 — a game name, a machine type and the cheat body.
 #include "Unit3.h"
 
-#include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
-
 #include "application.h"
 #include "cheat_file.h"
 #include "display_text.h"
@@ -16,6 +9,13 @@
 #include "machine_type_buttons.h"
 #include "text_area.h"
 #include "window_layout.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace vantorel {
 
@@ -103,9 +103,9 @@ TForm3::TForm3(QWidget* parent, const std::optional<QFont>& window_font) : QDial
 
     // Tab order: Edit1, RadioButton1, RadioButton2, memo1, Button1, RadioButton3, RadioButton4,
     // Button2, RadioButton5, RadioButton6.
-    const std::array<QWidget*, 10> tab_order = {Edit1,  radio_buttons_[0], radio_buttons_[1], memo1,
-                                                Button1, radio_buttons_[2], radio_buttons_[3], Button2,
-                                                radio_buttons_[4], radio_buttons_[5]};
+    const std::array<QWidget*, 10> tab_order = {
+        Edit1,   radio_buttons_[0], radio_buttons_[1], memo1, Button1, radio_buttons_[2], radio_buttons_[3],
+        Button2, radio_buttons_[4], radio_buttons_[5]};
     for (std::size_t i = 0; i + 1 < tab_order.size(); ++i) {
         setTabOrder(tab_order[i], tab_order[i + 1]);
     }
@@ -124,7 +124,9 @@ void TForm3::Button1Click() {
     Edit1->clear();
 }
 
-void TForm3::Button2Click() { close(); }
+void TForm3::Button2Click() {
+    close();
+}
 
 // Each showing starts in the control that had the focus when the dialog was last closed.
 void TForm3::hideEvent(QHideEvent* event) {

@@ -2,12 +2,12 @@
 // Unit3: the Add Cheats dialog, Form3 — a game name, a machine type and the cheat body.
 #pragma once
 
+#include "machine_type.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <array>
 #include <optional>
-
-#include "machine_type.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,6 +2,25 @@
 // VRL: the main window, Form1 — machine types, the sorted game list and the shown cheat.
 #include "VRL.h"
 
+#include "Unit2.h"
+#include "Unit3.h"
+#include "application.h"
+#include "cheat_export.h"
+#include "cheat_file.h"
+#include "cheat_printer.h"
+#include "dialogs.h"
+#include "display_text.h"
+#include "errors.h"
+#include "file_dialog_icons.h"
+#include "game_list.h"
+#include "game_list_model.h"
+#include "game_list_view.h"
+#include "keyboard_rules.h"
+#include "machine_type_buttons.h"
+#include "menu_access_keys.h"
+#include "text_area.h"
+#include "window_layout.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -15,25 +34,6 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QScreen>
-
-#include "Unit2.h"
-#include "Unit3.h"
-#include "application.h"
-#include "cheat_export.h"
-#include "cheat_file.h"
-#include "cheat_printer.h"
-#include "dialogs.h"
-#include "file_dialog_icons.h"
-#include "display_text.h"
-#include "errors.h"
-#include "game_list.h"
-#include "game_list_model.h"
-#include "game_list_view.h"
-#include "keyboard_rules.h"
-#include "machine_type_buttons.h"
-#include "menu_access_keys.h"
-#include "text_area.h"
-#include "window_layout.h"
 
 namespace vantorel {
 
@@ -115,9 +115,9 @@ void TForm1::BuildMenu() {
     File1->setObjectName(QStringLiteral("File1"));
     File1->menuAction()->setObjectName(QStringLiteral("File1"));
 
-    const QStringList items = WithAccessKeys({QStringLiteral("Add Cheat"), QStringLiteral("Print to File"),
-                                              QStringLiteral("Print Cheat"), QStringLiteral("-"),
-                                              QStringLiteral("Exit")});
+    const QStringList items =
+        WithAccessKeys({QStringLiteral("Add Cheat"), QStringLiteral("Print to File"),
+                        QStringLiteral("Print Cheat"), QStringLiteral("-"), QStringLiteral("Exit")});
     AddCheat1 = File1->addAction(items[0], this, [this] { Guarded([this] { AddCheat1Click(); }); });
     PrinttoFile1 = File1->addAction(items[1], this, [this] { Guarded([this] { PrinttoFile1Click(); }); });
     PrintCheat1 = File1->addAction(items[2], this, [this] { Guarded([this] { PrintCheat1Click(); }); });
@@ -204,9 +204,16 @@ void TForm1::BuildControls(const QImage& logo) {
     Image1->setAccessibleName(QStringLiteral("Vantorel logo"));
 
     // Tab order: Memo1, Edit1, RadioButton1, RadioButton2, ListBox1, RadioButton3 to 6.
-    const std::array<QWidget*, 10> tab_order = {Memo1, Edit1, radio_buttons_[0], radio_buttons_[1], ListBox1,
-                                                radio_buttons_[2], radio_buttons_[3], radio_buttons_[4],
-                                                radio_buttons_[5], Memo1};
+    const std::array<QWidget*, 10> tab_order = {Memo1,
+                                                Edit1,
+                                                radio_buttons_[0],
+                                                radio_buttons_[1],
+                                                ListBox1,
+                                                radio_buttons_[2],
+                                                radio_buttons_[3],
+                                                radio_buttons_[4],
+                                                radio_buttons_[5],
+                                                Memo1};
     for (std::size_t i = 0; i + 1 < tab_order.size(); ++i) {
         setTabOrder(tab_order[i], tab_order[i + 1]);
     }
@@ -228,14 +235,28 @@ void TForm1::ShowList(TMachineType type) {
     list_model_->Replace(LoadShownGameList(type, options_.list_capacity));
 }
 
-void TForm1::FormCreate() { ShowList(TMachineType::PC); }
+void TForm1::FormCreate() {
+    ShowList(TMachineType::PC);
+}
 
-void TForm1::RadioButton1Click() { ShowList(TMachineType::PC); }
-void TForm1::RadioButton2Click() { ShowList(TMachineType::N64); }
-void TForm1::RadioButton3Click() { ShowList(TMachineType::PSX2); }
-void TForm1::RadioButton4Click() { ShowList(TMachineType::PSX); }
-void TForm1::RadioButton5Click() { ShowList(TMachineType::DC); }
-void TForm1::RadioButton6Click() { ShowList(TMachineType::GB); }
+void TForm1::RadioButton1Click() {
+    ShowList(TMachineType::PC);
+}
+void TForm1::RadioButton2Click() {
+    ShowList(TMachineType::N64);
+}
+void TForm1::RadioButton3Click() {
+    ShowList(TMachineType::PSX2);
+}
+void TForm1::RadioButton4Click() {
+    ShowList(TMachineType::PSX);
+}
+void TForm1::RadioButton5Click() {
+    ShowList(TMachineType::DC);
+}
+void TForm1::RadioButton6Click() {
+    ShowList(TMachineType::GB);
+}
 
 void TForm1::ListBox1Click() {
     const QModelIndexList selected = ListBox1->selectionModel()->selectedIndexes();
@@ -297,14 +318,17 @@ void TForm1::PrintCheat1Click() {
     }
     QPrintDialog PrintDialog1(PrintDialog1_printer_.get(), this);
     PrintDialog1.setObjectName(QStringLiteral("PrintDialog1"));
-    PrintDialog1.setOptions(QAbstractPrintDialog::PrintCollateCopies | QAbstractPrintDialog::PrintShowPageSize);
+    PrintDialog1.setOptions(QAbstractPrintDialog::PrintCollateCopies |
+                            QAbstractPrintDialog::PrintShowPageSize);
     if (dialogs::Exec(PrintDialog1) != QDialog::Accepted) {
         return;
     }
     PrintCheatText(*Memo1, Memo1->font(), *PrintDialog1_printer_);
 }
 
-void TForm1::Exit1Click() { close(); }
+void TForm1::Exit1Click() {
+    close();
+}
 
 void TForm1::About1Click() {
     if (about_ != nullptr) {

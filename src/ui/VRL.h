@@ -2,14 +2,14 @@
 // VRL: the main window, Form1 — machine types, the sorted game list and the shown cheat.
 #pragma once
 
+#include "machine_type.h"
+
 #include <QImage>
 #include <QMainWindow>
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include "machine_type.h"
 
 class QAbstractFileIconProvider;
 class QAction;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Vantorel: program start-up — the application object, the three windows, the message loop.
+#include "program.h"
+
 #include <QApplication>
 #include <csignal>
-
-#include "program.h"
 
 int main(int argc, char* argv[]) {
     // A write past the file-size limit then fails as a full disk does, and the error box

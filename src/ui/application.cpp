@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "application.h"
 
+#include "cp1252.h"
 #include "dialogs.h"
+#include "errors.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
-
-#include "cp1252.h"
-#include "errors.h"
 
 namespace vantorel {
 

@@ -31,8 +31,7 @@ void ShowErrorBox(const QString& message);
 // Runs a handler's body; a failure ends it there and goes to the error box, so no exception
 // ever reaches Qt's event loop. What the body did before the failure stays done. An allocation
 // that fails anywhere in it shows "Out of memory".
-template <typename Body>
-void Guarded(Body&& body) noexcept {
+template <typename Body> void Guarded(Body&& body) noexcept {
     try {
         body();
     } catch (const std::bad_alloc&) {

@@ -1,6 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cheat_printer.h"
 
+#include "display_text.h"
+#include "line_text.h"
+#include "print_layout.h"
+#include "text_area.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,11 +20,6 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <cups/cups.h>
-
-#include "display_text.h"
-#include "line_text.h"
-#include "print_layout.h"
-#include "text_area.h"
 
 namespace vantorel {
 
@@ -198,7 +198,8 @@ void Submit(const QByteArray& destination, const QString& pdf, const JobOptions&
 } // namespace
 
 QColor PrintedTextColour(const QColor& window_text) {
-    const double luminance = 0.299 * window_text.redF() + 0.587 * window_text.greenF() + 0.114 * window_text.blueF();
+    const double luminance =
+        0.299 * window_text.redF() + 0.587 * window_text.greenF() + 0.114 * window_text.blueF();
     return luminance > 0.5 ? QColor(Qt::black) : window_text;
 }
 

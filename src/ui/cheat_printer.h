@@ -3,10 +3,10 @@
 // the printer service so that a refused job is reported rather than looking printed.
 #pragma once
 
+#include "errors.h"
+
 #include <QColor>
 #include <QString>
-
-#include "errors.h"
 
 class QFont;
 class QPrinter;

@@ -20,9 +20,13 @@ Answer& Default() {
 
 } // namespace
 
-void SetNextAnswer(Answer answer) { Queue().push_back(std::move(answer)); }
+void SetNextAnswer(Answer answer) {
+    Queue().push_back(std::move(answer));
+}
 
-void SetDefaultAnswer(Answer answer) { Default() = std::move(answer); }
+void SetDefaultAnswer(Answer answer) {
+    Default() = std::move(answer);
+}
 
 void ClearAnswers() {
     Queue().clear();

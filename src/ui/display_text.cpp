@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_text.h"
 
-#include <array>
-
 #include "cp1252.h"
 #include "errors.h"
+
+#include <array>
 
 namespace vantorel {
 
@@ -49,7 +49,9 @@ std::string Encode(QStringView text) {
 
 } // namespace
 
-std::string ToCp1252Bytes(QStringView text) { return Encode(text); }
+std::string ToCp1252Bytes(QStringView text) {
+    return Encode(text);
+}
 
 QString FromCp1252Bytes(std::string_view bytes) {
     const auto& table = DecodeTable();

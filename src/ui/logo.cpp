@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "logo.h"
 
+#include "errors.h"
+
 #include <QFile>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
-
-#include "errors.h"
 
 namespace vantorel {
 
@@ -26,7 +26,8 @@ void OnFatalError(j_common_ptr info) {
     std::longjmp(errors->escape, 1);
 }
 
-void IgnoreMessage(j_common_ptr) {}
+void IgnoreMessage(j_common_ptr) {
+}
 
 } // namespace
 

@@ -2,10 +2,10 @@
 // The six machine-type radio buttons that both the main window and Add Cheats show.
 #pragma once
 
+#include "machine_type.h"
+
 #include <QRect>
 #include <array>
-
-#include "machine_type.h"
 
 class QRadioButton;
 class QWidget;

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "program.h"
 
-#include <QApplication>
-#include <QIcon>
-
 #include "application.h"
 #include "logo.h"
 #include "radio_button_style.h"
+
+#include <QApplication>
+#include <QIcon>
 
 namespace vantorel {
 

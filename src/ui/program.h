@@ -2,11 +2,11 @@
 // The program's windows, created at start-up in a fixed order and kept until it ends.
 #pragma once
 
-#include <QImage>
-
 #include "Unit2.h"
 #include "Unit3.h"
 #include "VRL.h"
+
+#include <QImage>
 
 namespace vantorel {
 

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "window_layout.h"
 
+#include "application.h"
+
 #include <QEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -12,8 +14,6 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
-
-#include "application.h"
 
 namespace vantorel {
 
@@ -121,15 +121,20 @@ private:
 } // namespace
 
 LayoutScale::LayoutScale(const QFont& window_font)
-    : factor_(QFontMetrics(window_font).height() / DesignTextHeight()) {}
+    : factor_(QFontMetrics(window_font).height() / DesignTextHeight()) {
+}
 
-int LayoutScale::operator()(int pixels) const { return qRound(pixels * factor_); }
+int LayoutScale::operator()(int pixels) const {
+    return qRound(pixels * factor_);
+}
 
 QRect LayoutScale::operator()(const Place& place) const {
     return QRect((*this)(place.left), (*this)(place.top), (*this)(place.width), (*this)(place.height));
 }
 
-QSize LayoutScale::operator()(QSize size) const { return QSize((*this)(size.width()), (*this)(size.height())); }
+QSize LayoutScale::operator()(QSize size) const {
+    return QSize((*this)(size.width()), (*this)(size.height()));
+}
 
 QFont LayoutScale::OwnFont(const QString& family, double points, bool bold, bool italic) const {
     QFont font(family);
@@ -167,7 +172,9 @@ QPoint FitInto(const QRect& frame, const QRect& area) {
     return QPoint(std::max(place.x(), area.left()), std::max(place.y(), area.top()));
 }
 
-void FitOnScreenWhenFirstShown(QWidget* window) { window->installEventFilter(new ScreenFitter(window)); }
+void FitOnScreenWhenFirstShown(QWidget* window) {
+    window->installEventFilter(new ScreenFitter(window));
+}
 
 void KeepOuterSize(QWidget* window, QSize outer) {
     window->resize(outer);

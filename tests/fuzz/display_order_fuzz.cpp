@@ -37,10 +37,10 @@ void Check(bool ok, const char* what) {
 const std::array<std::string, 256>& BaseLetters() {
     static const std::array<std::string, 256> base = [] {
         const std::pair<const char*, const char*> letters[] = {
-            {"ÀÁÂÃÄÅàáâãäå", "a"}, {"Ææ", "ae"},       {"Çç", "c"},       {"ÈÉÊËèéêë", "e"},
-            {"ÌÍÎÏìíîï", "i"},     {"Ðð", "d"},        {"Ññ", "n"},       {"ÒÓÔÕÖØòóôõöø", "o"},
-            {"ÙÚÛÜùúûü", "u"},     {"ÝýÿŸ", "y"},      {"Þþ", "th"},      {"ß", "ss"},
-            {"Šš", "s"},           {"Œœ", "oe"},       {"Žž", "z"},       {"ƒ", "f"},
+            {"ÀÁÂÃÄÅàáâãäå", "a"}, {"Ææ", "ae"},  {"Çç", "c"},  {"ÈÉÊËèéêë", "e"},
+            {"ÌÍÎÏìíîï", "i"},     {"Ðð", "d"},   {"Ññ", "n"},  {"ÒÓÔÕÖØòóôõöø", "o"},
+            {"ÙÚÛÜùúûü", "u"},     {"ÝýÿŸ", "y"}, {"Þþ", "th"}, {"ß", "ss"},
+            {"Šš", "s"},           {"Œœ", "oe"},  {"Žž", "z"},  {"ƒ", "f"},
         };
         std::array<std::string, 256> b;
         for (int c = 0; c < 256; ++c) {
@@ -84,7 +84,9 @@ std::vector<std::pair<int, int>> ReferenceKey(std::string_view name) {
     return weights;
 }
 
-int Sign(int x) { return (x > 0) - (x < 0); }
+int Sign(int x) {
+    return (x > 0) - (x < 0);
+}
 
 int ReferenceCompare(std::string_view a, std::string_view b) {
     const auto wa = ReferenceWeights(a), wb = ReferenceWeights(b);
@@ -136,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < n; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
             const int c = CompareForDisplay(names[i], names[j]);
-            Check(Sign(c) == ReferenceCompare(names[i], names[j]), "the comparison agrees with the reference");
+            Check(Sign(c) == ReferenceCompare(names[i], names[j]),
+                  "the comparison agrees with the reference");
             Check(Sign(c) == -Sign(CompareForDisplay(names[j], names[i])), "the comparison is antisymmetric");
             const std::uint64_t ki = DisplayKey(names[i]), kj = DisplayKey(names[j]);
             Check((ki < kj) == (ReferenceKey(names[i]) < ReferenceKey(names[j])),

@@ -34,7 +34,7 @@ TEST(Cp1252, MapsTheCharactersOfTheCodePage) {
 TEST(Cp1252, RefusesWhatItCannotHoldNamingTheFirstSuchCharacter) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"abc Ωmega ж", "Character \"Ω\" cannot be stored in a cheat file"},
-        {"\xC2\x80", "Character \"\xC2\x80\" cannot be stored in a cheat file"},  // U+0080: not in the table
+        {"\xC2\x80", "Character \"\xC2\x80\" cannot be stored in a cheat file"}, // U+0080: not in the table
         {"smile 😀", "Character \"😀\" cannot be stored in a cheat file"},
         {"bad \xFF byte", "Character \"\xEF\xBF\xBD\" cannot be stored in a cheat file"}, // malformed UTF-8
     };
@@ -52,8 +52,8 @@ TEST(Cp1252, RefusesWhatItCannotHoldNamingTheFirstSuchCharacter) {
 
 TEST(Cp1252, FoldsOnlyLettersWithACasePair) {
     const std::pair<unsigned char, unsigned char> cases[] = {
-        {'A', 'a'}, {'z', 'z'}, {0xC0, 0xE0}, {0xDE, 0xFE}, {0xD7, 0xD7} /* × */, {0xDF, 0xDF} /* ß */,
-        {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}, {'[', '['}, {0xF7, 0xF7} /* ÷ */,
+        {'A', 'a'},   {'z', 'z'},   {0xC0, 0xE0}, {0xDE, 0xFE}, {0xD7, 0xD7} /* × */, {0xDF, 0xDF} /* ß */,
+        {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8E, 0x9E}, {0x9F, 0xFF}, {'[', '['},           {0xF7, 0xF7} /* ÷ */,
     };
     for (const auto& [byte, folded] : cases) {
         EXPECT_EQ(FoldCaseCp1252(byte), folded) << int(byte);

@@ -155,7 +155,8 @@ TEST_F(WriteWholeFileTest, InPlaceOnlyExtendsAndCutsAFailedExtensionBack) {
     const Case cases[] = {
         {"locked/extended", old_bytes + "C\r\n", InPlace::ExtendOnly, 0, "", old_bytes + "C\r\n"},
         {"locked/same", old_bytes, InPlace::ExtendOnly, 0, "", old_bytes},
-        {"locked/changed", "A\r\nX\r\nC\r\n", InPlace::ExtendOnly, 0, "Cannot create file locked/changed", old_bytes},
+        {"locked/changed", "A\r\nX\r\nC\r\n", InPlace::ExtendOnly, 0, "Cannot create file locked/changed",
+         old_bytes},
         {"locked/shorter", "A\r\n", InPlace::ExtendOnly, 0, "Cannot create file locked/shorter", old_bytes},
         // Two bytes of the tail fit under the limit: they are cut off again.
         {"locked/past-limit", old_bytes + "Longer\r\n", InPlace::ExtendOnly, old_bytes.size() + 2,

@@ -67,7 +67,8 @@ TEST(LoadGameList, RefusesListsThatAreNoRegularFileOrTooLarge) {
         }
         EXPECT_EQ(FailureMessage([] { LoadGameList(TMachineType::PC); }), "Cannot open file pclist.txt")
             << what;
-        EXPECT_EQ(FailureMessage([] { LoadShownGameList(TMachineType::PC, 10); }), "Cannot open file pclist.txt")
+        EXPECT_EQ(FailureMessage([] { LoadShownGameList(TMachineType::PC, 10); }),
+                  "Cannot open file pclist.txt")
             << what;
         EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }),
                   "Cannot open file Pclist.txt")

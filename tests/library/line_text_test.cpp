@@ -22,7 +22,8 @@ TEST(NormalizeLineBreaks, TurnsEveryBreakIntoCrLf) {
         {"lone LF at start", "\nA", "\r\nA"},
         {"CR CR LF", "\r\r\n", "\r\n\r\n"},
         {"LF LF", "\n\n", "\r\n\r\n"},
-        {"NUL and high bytes kept", std::string_view("\0\xA0\xFF\n", 4), std::string_view("\0\xA0\xFF\r\n", 5)},
+        {"NUL and high bytes kept", std::string_view("\0\xA0\xFF\n", 4),
+         std::string_view("\0\xA0\xFF\r\n", 5)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NormalizeLineBreaks(c.input), c.expected) << c.name;
@@ -33,7 +34,9 @@ TEST(NormalizeLineBreaks, LongTextsCrossTheFastScanCorrectly) {
     // Breaks at every offset within and across 16-byte blocks.
     std::string input, expected;
     for (int i = 0; i < 100; ++i) {
-        input += std::string(static_cast<std::size_t>(i % 19), 'x') + (i % 3 == 0 ? "\n" : i % 3 == 1 ? "\r" : "\r\n");
+        input += std::string(static_cast<std::size_t>(i % 19), 'x') + (i % 3 == 0   ? "\n"
+                                                                       : i % 3 == 1 ? "\r"
+                                                                                    : "\r\n");
         expected += std::string(static_cast<std::size_t>(i % 19), 'x') + "\r\n";
     }
     EXPECT_EQ(NormalizeLineBreaks(input), expected);
@@ -64,7 +67,8 @@ TEST(NormalizeLineBreaks, AgreesWithTheRuleOnLargeMixedTexts) {
             std::string text(size, 'x');
             for (char& c : text) {
                 const int roll = static_cast<int>(random() % 100);
-                c = roll < breaks_per_hundred ? "\r\n\r\n\n\r"[random() % 6] : static_cast<char>(random() % 256);
+                c = roll < breaks_per_hundred ? "\r\n\r\n\n\r"[random() % 6]
+                                              : static_cast<char>(random() % 256);
             }
             const std::string expected = NormalizeByteByByte(text);
             ASSERT_EQ(NormalizeLineBreaks(text), expected) << size << " bytes, " << breaks_per_hundred << "%";
@@ -182,8 +186,8 @@ TEST(AppendLine, AppendingAfterAnEmptyLineStartsRightAfterTheBreak) {
 
 TEST(LineCount, CountsCrLfPiecesLessAFinalEmptyOne) {
     const std::pair<std::string_view, std::size_t> cases[] = {
-        {"", 0}, {"A", 1}, {"A\r\n", 1}, {"A\r\n\r\n", 2}, {"A\r\nB", 2},
-        {"A\r\nB\r\n", 2}, {"\r\n", 1}, {"A\nB", 1}, {"A\rB\r", 1},
+        {"", 0},           {"A", 1},    {"A\r\n", 1}, {"A\r\n\r\n", 2}, {"A\r\nB", 2},
+        {"A\r\nB\r\n", 2}, {"\r\n", 1}, {"A\nB", 1},  {"A\rB\r", 1},
     };
     for (const auto& [text, count] : cases) {
         EXPECT_EQ(LineCount(text), count) << testing::PrintToString(std::string(text));

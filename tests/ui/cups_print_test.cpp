@@ -2,6 +2,10 @@
 // PrintCheatText through a real CUPS queue: QPrinter, the private PDF, libcups, cups-pdf, read
 // back with poppler's tools. cups_print_test.sh runs these against a scheduler of their own;
 // without it they skip rather than reach the machine's printers.
+#include "application.h"
+#include "cheat_printer.h"
+#include "print_test_support.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPrinter>
@@ -13,10 +17,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
-
-#include "application.h"
-#include "cheat_printer.h"
-#include "print_test_support.h"
 
 namespace vantorel {
 namespace {

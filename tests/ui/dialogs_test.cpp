@@ -1,4 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "application.h"
+#include "program.h"
+#include "temp_collection.h"
+#include "text_area.h"
+#include "ui_test_support.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -7,12 +13,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-#include "application.h"
-#include "program.h"
-#include "text_area.h"
-#include "temp_collection.h"
-#include "ui_test_support.h"
 
 namespace vantorel {
 namespace {
@@ -49,7 +49,8 @@ protected:
         return Find<QRadioButton>(&program.Form3, ("RadioButton" + std::to_string(n)).c_str());
     }
     void Open(const std::function<void()>& steps) {
-        WhileShown(program.Form3, [this] { Find<QAction>(&program.Form1, "AddCheat1")->trigger(); }, steps);
+        WhileShown(
+            program.Form3, [this] { Find<QAction>(&program.Form1, "AddCheat1")->trigger(); }, steps);
     }
     void Add() { Find<QPushButton>(&program.Form3, "Button1")->click(); }
 
@@ -78,7 +79,8 @@ TEST_F(AddCheatsTest, AddsTwoCheatsInARowWithTheExactBytes) {
         Add();
     });
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(ReadFile("Cheats/GB/Pok\xC3\xA9 Quest.vrl"), "Pok\xE9 Quest\r\n\r\n\r\n\r\n\r\nline 1\r\nline 2\r\n");
+    EXPECT_EQ(ReadFile("Cheats/GB/Pok\xC3\xA9 Quest.vrl"),
+              "Pok\xE9 Quest\r\n\r\n\r\n\r\n\r\nline 1\r\nline 2\r\n");
     EXPECT_EQ(ReadFile("Cheats/GB/Second.vrl"), "Second\r\n\r\n\r\n\r\n\r\n\r\n");
     EXPECT_EQ(ReadFile("GBList.txt"), "Old\r\nPok\xE9 Quest\r\nSecond\r\n");
     // The main window is not told: its list changes only when a list is loaded again.
@@ -112,7 +114,8 @@ TEST_F(AddCheatsTest, ACharacterNoCheatFileCanHoldIsRefusedAndKept) {
         Body()->setText(QString::fromUtf8("price 5\u20ac \u03a9"));
         Add();
     });
-    EXPECT_EQ(boxes.Texts(), QStringList{QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file.")});
+    EXPECT_EQ(boxes.Texts(),
+              QStringList{QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file.")});
     EXPECT_EQ(Body()->text(), QString::fromUtf8("price 5\u20ac \u03a9"));
     EXPECT_EQ(ReadFile("pclist.txt"), "");
 }
@@ -198,11 +201,12 @@ TEST(AboutBoxPlace, AScaledBoxWiderThanTheScreenShowsFromItsLeftEdge) {
     program.Form1.show();
     const QRect area = program.Form1.screen()->availableGeometry();
     ASSERT_GT(program.Form2.width(), area.width()); // the client area grows with the font
-    WhileShown(program.Form2, [&] { Find<QAction>(&program.Form1, "About1")->trigger(); },
-               [&] {
-                   EXPECT_TRUE(QTest::qWaitFor([&] { return program.Form2.frameGeometry().left() == area.left(); }));
-                   EXPECT_EQ(program.Form2.frameGeometry().top(), 107); // it fits the screen's height
-               });
+    WhileShown(
+        program.Form2, [&] { Find<QAction>(&program.Form1, "About1")->trigger(); },
+        [&] {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return program.Form2.frameGeometry().left() == area.left(); }));
+            EXPECT_EQ(program.Form2.frameGeometry().top(), 107); // it fits the screen's height
+        });
     EXPECT_TRUE(area.contains(program.Form1.frameGeometry())); // the main window still centred on it
 }
 
@@ -215,33 +219,35 @@ protected:
 
 TEST_F(AboutBoxTest, ShowsTheFixedFactsOverTheLogo) {
     program.Form1.show();
-    WhileShown(program.Form2, [this] { Find<QAction>(&program.Form1, "About1")->trigger(); }, [this] {
-        EXPECT_EQ(program.Form2.windowTitle(), "About...");
-        EXPECT_EQ(program.Form2.size(), QSize(414, 306));
-        EXPECT_EQ(program.Form2.minimumSize(), program.Form2.maximumSize()); // not resizable
-        const std::pair<const char*, const char*> labels[] = {
-            {"Label1", "Version........: 4.36.05"},
-            {"Label3", "Webpage......: www.vantorel.example"},
-            {"Label4", "E-mail............: cheats@vantorel.example"},
-            {"Label9", "PSX2 Cheats: 67"},
-            {"Label12", "LANTERFOLD EDITION"},
-        };
-        for (const auto& [name, text] : labels) {
-            auto* label = Find<QLabel>(&program.Form2, name);
-            EXPECT_EQ(label->text(), text);
-            EXPECT_TRUE(label->font().bold());
-            EXPECT_EQ(label->font().pointSizeF(), 8.0);
-            EXPECT_EQ(QFontInfo(label->font()).family(), "Liberation Sans");
-            EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
-        }
-        EXPECT_EQ(Find<QLabel>(&program.Form2, "Label2")->pos(), QPoint(296, 72));
-        const QPixmap logo = Find<QLabel>(&program.Form2, "Image1")->pixmap();
-        EXPECT_EQ(logo.size(), QSize(500, 300));
+    WhileShown(
+        program.Form2, [this] { Find<QAction>(&program.Form1, "About1")->trigger(); },
+        [this] {
+            EXPECT_EQ(program.Form2.windowTitle(), "About...");
+            EXPECT_EQ(program.Form2.size(), QSize(414, 306));
+            EXPECT_EQ(program.Form2.minimumSize(), program.Form2.maximumSize()); // not resizable
+            const std::pair<const char*, const char*> labels[] = {
+                {"Label1", "Version........: 4.36.05"},
+                {"Label3", "Webpage......: www.vantorel.example"},
+                {"Label4", "E-mail............: cheats@vantorel.example"},
+                {"Label9", "PSX2 Cheats: 67"},
+                {"Label12", "LANTERFOLD EDITION"},
+            };
+            for (const auto& [name, text] : labels) {
+                auto* label = Find<QLabel>(&program.Form2, name);
+                EXPECT_EQ(label->text(), text);
+                EXPECT_TRUE(label->font().bold());
+                EXPECT_EQ(label->font().pointSizeF(), 8.0);
+                EXPECT_EQ(QFontInfo(label->font()).family(), "Liberation Sans");
+                EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(Qt::red));
+            }
+            EXPECT_EQ(Find<QLabel>(&program.Form2, "Label2")->pos(), QPoint(296, 72));
+            const QPixmap logo = Find<QLabel>(&program.Form2, "Image1")->pixmap();
+            EXPECT_EQ(logo.size(), QSize(500, 300));
 
-        QTest::keyClick(&program.Form2, Qt::Key_Escape);
-        QTest::keyClick(&program.Form2, Qt::Key_Return);
-        EXPECT_TRUE(program.Form2.isVisible());
-    });
+            QTest::keyClick(&program.Form2, Qt::Key_Escape);
+            QTest::keyClick(&program.Form2, Qt::Key_Return);
+            EXPECT_TRUE(program.Form2.isVisible());
+        });
     EXPECT_FALSE(program.Form2.isVisible());
 }
 
@@ -250,8 +256,9 @@ TEST_F(AboutBoxTest, ShowsTheFixedFactsOverTheLogo) {
 TEST_F(AboutBoxTest, NoLabelCoversADrawnPartOfTheLogo) {
     auto* image = Find<QLabel>(&program.Form2, "Image1");
     const QImage logo = image->pixmap().toImage();
-    const auto drawn = [&](int x, int y) { return qMax(qMax(qRed(logo.pixel(x, y)), qGreen(logo.pixel(x, y))),
-                                                       qBlue(logo.pixel(x, y))) > 24; };
+    const auto drawn = [&](int x, int y) {
+        return qMax(qMax(qRed(logo.pixel(x, y)), qGreen(logo.pixel(x, y))), qBlue(logo.pixel(x, y))) > 24;
+    };
     for (QLabel* label : program.Form2.findChildren<QLabel*>()) {
         if (label == image) {
             continue;
@@ -263,8 +270,8 @@ TEST_F(AboutBoxTest, NoLabelCoversADrawnPartOfTheLogo) {
                 covered += drawn(x, y) ? 1 : 0;
             }
         }
-        EXPECT_EQ(covered, 0) << label->objectName().toStdString() << " at " << box.x() << "," << box.y() << " "
-                              << box.width() << "x" << box.height();
+        EXPECT_EQ(covered, 0) << label->objectName().toStdString() << " at " << box.x() << "," << box.y()
+                              << " " << box.width() << "x" << box.height();
     }
     int drawn_in_view = 0;
     for (int y = 0; y < logo.height(); ++y) {

@@ -1,4 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "cheat_export.h"
+#include "program.h"
+#include "temp_collection.h"
+#include "text_area.h"
+#include "ui_test_support.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
@@ -10,12 +16,6 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <unistd.h>
-
-#include "cheat_export.h"
-#include "program.h"
-#include "text_area.h"
-#include "temp_collection.h"
-#include "ui_test_support.h"
 
 namespace vantorel {
 namespace {
@@ -31,7 +31,7 @@ const std::string kFooter(SourceFooter);
 // What the save dialog showed when it opened, and the name the "user" then typed.
 const QString kOffered = QStringLiteral("<Enter on the offered name>");
 struct SaveAnswer {
-    QString typed;    // empty: cancel; kOffered: accept what the dialog offers
+    QString typed; // empty: cancel; kOffered: accept what the dialog offers
     QString shown_name;
     QString shown_folder;
     QString title;
@@ -51,8 +51,8 @@ protected:
     TextArea* Memo() { return Find<TextArea>(&program.Form1, "Memo1"); }
     void Choose(const char* name) {
         auto* list = Find<QListView>(&program.Form1, "ListBox1");
-        const auto found = list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1,
-                                                Qt::MatchExactly);
+        const auto found =
+            list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         list->setCurrentIndex(found.front());
     }
@@ -90,7 +90,7 @@ protected:
 TEST_F(ExportTest, WritesTheShownTextWithTheSourceLineByTheAppendRule) {
     const std::pair<const char*, std::string> cases[] = {
         {"Ashen", "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n"}, // ends with a break
-        {"Bare", "Bare\r\n" + kFooter + "\r\n"},                              // does not
+        {"Bare", "Bare\r\n" + kFooter + "\r\n"},                             // does not
     };
     for (const auto& [game, bytes] : cases) {
         Choose(game);
@@ -108,7 +108,7 @@ TEST_F(ExportTest, WithNoGameShownWritesTheFooterAloneAndMemoStaysHidden) {
     EXPECT_EQ(first.shown_folder, QDir::homePath());
     QFileDialog plain;
     plain.setAcceptMode(QFileDialog::AcceptSave);
-    EXPECT_EQ(first.title, plain.windowTitle()); // Qt's own title
+    EXPECT_EQ(first.title, plain.windowTitle());                                        // Qt's own title
     EXPECT_EQ(ReadFile((out + "/empty.cht").toStdString()), "\r\n" + kFooter + "\r\n"); // suffix added
     EXPECT_FALSE(Memo()->isVisible());
 
@@ -163,7 +163,8 @@ TEST_F(ExportTest, TheSaveDialogListsAFolderWithoutOpeningItsFiles) {
                 }
             }
             return types_shown == names.size();
-        })) << types_shown << " of " << names.size() << " files listed with a type and an icon";
+        })) << types_shown
+            << " of " << names.size() << " files listed with a type and an icon";
         QTest::qWait(200);
         save.reject();
     });
@@ -205,8 +206,10 @@ TEST_F(ExportTest, FailuresComeAfterTheSourceLineIsAppended) {
 
     Memo()->append(QString::fromUtf8("\u03a9"));
     Export(out + "/omega.cht");
-    EXPECT_EQ(boxes.Texts().back(), QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file."));
-    EXPECT_TRUE(Memo()->text().endsWith(QString::fromUtf8("\u03a9\r\n") + QString::fromLatin1(kFooter.c_str()) + "\r\n"));
+    EXPECT_EQ(boxes.Texts().back(),
+              QString::fromUtf8("Character \"\u03a9\" cannot be stored in a cheat file."));
+    EXPECT_TRUE(Memo()->text().endsWith(QString::fromUtf8("\u03a9\r\n") +
+                                        QString::fromLatin1(kFooter.c_str()) + "\r\n"));
     EXPECT_FALSE(test_support::Exists((out + "/omega.cht").toStdString()));
 }
 

@@ -1,4 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "application.h"
+#include "program.h"
+#include "temp_collection.h"
+#include "text_area.h"
+#include "ui_test_support.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -13,12 +19,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include "application.h"
-#include "program.h"
-#include "temp_collection.h"
-#include "text_area.h"
-#include "ui_test_support.h"
 
 namespace vantorel {
 namespace {
@@ -37,7 +37,9 @@ QStringList Rows(QListView* list) {
 }
 
 // As a click does: the row becomes the current one and the only one selected.
-void Choose(QListView* list, int row) { list->setCurrentIndex(list->model()->index(row, 0)); }
+void Choose(QListView* list, int row) {
+    list->setCurrentIndex(list->model()->index(row, 0));
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -246,8 +248,9 @@ TEST_F(MainWindowTest, AnAllocationThatFailsShowsOutOfMemory) {
 TEST_F(MainWindowTest, ControlsSitWhereTheLayoutSays) {
     Start();
     const std::tuple<const char*, QRect> cases[] = {
-        {"Memo1", {168, 32, 545, 369}}, {"Edit1", {8, 8, 153, 21}},       {"ListBox1", {8, 32, 153, 369}},
-        {"Image1", {224, 56, 409, 305}}, {"RadioButton3", {256, 8, 57, 17}}, {"RadioButton6", {416, 8, 41, 17}},
+        {"Memo1", {168, 32, 545, 369}},     {"Edit1", {8, 8, 153, 21}},
+        {"ListBox1", {8, 32, 153, 369}},    {"Image1", {224, 56, 409, 305}},
+        {"RadioButton3", {256, 8, 57, 17}}, {"RadioButton6", {416, 8, 41, 17}},
     };
     for (const auto& [name, rect] : cases) {
         EXPECT_EQ(Find<QWidget>(&program->Form1, name)->geometry(), rect) << name;
@@ -274,8 +277,8 @@ TEST_F(MainWindowTest, ALargerWindowFontScalesTheLayout) {
     // The window font's face at 8 points is the tables' 13-pixel text.
     const double factor = double(QFontMetrics(big).height()) / QFontMetrics(WindowFont()).height();
     ASSERT_GT(factor, 1.5);
-    EXPECT_EQ(Memo()->geometry(), QRect(qRound(168 * factor), qRound(32 * factor), qRound(545 * factor),
-                                        qRound(369 * factor)));
+    EXPECT_EQ(Memo()->geometry(),
+              QRect(qRound(168 * factor), qRound(32 * factor), qRound(545 * factor), qRound(369 * factor)));
     EXPECT_EQ(List()->sizeHintForRow(0), qRound(13 * factor));
     EXPECT_EQ(program->Form1.frameGeometry().size(), QSize(725, 459)); // the outer size stays
     auto* area = Find<QScrollArea>(&program->Form1, "ClientScrollArea");

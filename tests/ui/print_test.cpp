@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // PrintCheatText on printers set to PDF output, read back with poppler's tools. The same path
 // through a real CUPS queue is in cups_print_test.cpp.
+#include "application.h"
+#include "cheat_printer.h"
+#include "print_test_support.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -13,10 +17,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-
-#include "application.h"
-#include "cheat_printer.h"
-#include "print_test_support.h"
 
 namespace vantorel {
 namespace {

@@ -2,6 +2,8 @@
 // What the printing tests share: a cheat that needs every kind of printed line, and reading a
 // printed PDF back with poppler's tools.
 #pragma once
+#include "cheat_export.h"
+#include "display_text.h"
 #include "text_area.h"
 
 #include <QProcess>
@@ -13,9 +15,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "cheat_export.h"
-#include "display_text.h"
 
 namespace vantorel::test_support {
 

@@ -2,6 +2,17 @@
 // Drives the real windows with a long seeded random sequence of user events and checks that the
 // collection ends up exactly as the successful adds say. VANTOREL_SOAK_SEED and
 // VANTOREL_SOAK_EVENTS choose the sequence; a failure prints the seed to run it again.
+#include "cheat_export.h"
+#include "cheat_file.h"
+#include "collection_files.h"
+#include "cp1252.h"
+#include "display_text.h"
+#include "line_text.h"
+#include "program.h"
+#include "temp_collection.h"
+#include "text_area.h"
+#include "ui_test_support.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -10,21 +21,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <map>
-#include <cstdio>
 #include <random>
-
-#include "cheat_export.h"
-#include "cheat_file.h"
-#include "collection_files.h"
-#include "cp1252.h"
-#include "display_text.h"
-#include "line_text.h"
-#include "program.h"
-#include "text_area.h"
-#include "temp_collection.h"
-#include "ui_test_support.h"
 
 namespace vantorel {
 namespace {
@@ -115,8 +115,9 @@ private:
     }
 
     QString RandomText(int max_length) {
-        static const QString pieces[] = {"a", "Z", "7", " ", "\u00e9", "\u00c9", "\u00df", "\u20ac", "\u00a0",
-                                         "\t", "\n", "-", "\u03a9" /* no cheat file can hold it */};
+        static const QString pieces[] = {
+            "a",      "Z",      "7",  " ",  "\u00e9", "\u00c9", "\u00df",
+            "\u20ac", "\u00a0", "\t", "\n", "-",      "\u03a9" /* no cheat file can hold it */};
         QString text;
         const int length = Pick(max_length + 1);
         for (int i = 0; i < length; ++i) {
@@ -126,9 +127,10 @@ private:
     }
 
     QString RandomName() {
-        static const QString names[] = {"Ashen", "ashen", "\u00c9t\u00e9", "Zephyr Rally", "Sub\\Part",
-                                        "Sub/Part", "..\\escape", "what?", "con", "trailing.", "",
-                                        "Moss Kart", "Tab\tName", "\u03a9mega", "Caf\u00e9 Racer"};
+        static const QString names[] = {
+            "Ashen",    "ashen",      "\u00c9t\u00e9", "Zephyr Rally", "Sub\\Part",
+            "Sub/Part", "..\\escape", "what?",         "con",          "trailing.",
+            "",         "Moss Kart",  "Tab\tName",     "\u03a9mega",   "Caf\u00e9 Racer"};
         return names[Pick(std::size(names))] + (Pick(3) == 0 ? QString::number(Pick(5)) : QString());
     }
 
@@ -148,7 +150,8 @@ private:
     }
 
     void ChooseByKeys() {
-        static const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home, Qt::Key_End, Qt::Key_S, Qt::Key_A};
+        static const Qt::Key keys[] = {Qt::Key_Down, Qt::Key_Up, Qt::Key_Home,
+                                       Qt::Key_End,  Qt::Key_S,  Qt::Key_A};
         List()->setFocus();
         QTest::keyClick(List(), keys[Pick(std::size(keys))]);
     }
@@ -218,7 +221,8 @@ private:
 
     void Export() {
         const bool cancel = Pick(4) == 0;
-        save_answer_ = cancel ? QString() : QString::fromStdString(export_folder_ + "/export" + std::to_string(Pick(3)));
+        save_answer_ =
+            cancel ? QString() : QString::fromStdString(export_folder_ + "/export" + std::to_string(Pick(3)));
         std::optional<std::string> expected;
         try {
             expected = AppendSourceFooter(program_->Form1.MemoText());

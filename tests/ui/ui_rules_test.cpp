@@ -1,8 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The small rules the windows are built on, each against a table.
-#include <QFile>
-#include <gtest/gtest.h>
-
 #include "application.h"
 #include "display_text.h"
 #include "errors.h"
@@ -10,13 +7,21 @@
 #include "menu_access_keys.h"
 #include "window_layout.h"
 
+#include <QFile>
+#include <gtest/gtest.h>
+
 namespace vantorel {
 namespace {
 
 TEST(ApplicationTitle, ComesFromTheExecutablesFileName) {
     const std::pair<const char*, const char*> cases[] = {
-        {"Vantorel", "Vantorel"}, {"vantorel", "vantorel"}, {"CheatBox.old", "Cheatbox"},
-        {"AbcDef.old.exe", "Abcdef"}, {"cheats", "cheats"}, {"ui_tests", "ui_tests"}, {".hidden", ""},
+        {"Vantorel", "Vantorel"},
+        {"vantorel", "vantorel"},
+        {"CheatBox.old", "Cheatbox"},
+        {"AbcDef.old.exe", "Abcdef"},
+        {"cheats", "cheats"},
+        {"ui_tests", "ui_tests"},
+        {".hidden", ""},
     };
     for (const auto& [file_name, title] : cases) {
         EXPECT_EQ(TitleFromFileName(file_name), title) << file_name;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Runs GoogleTest inside a QApplication on the platform CTest chose (offscreen by default).
+#include "program.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
-
-#include "program.h"
 
 int main(int argc, char* argv[]) {
     ::testing::InitGoogleTest(&argc, argv);

@@ -2,14 +2,14 @@
 // What the window tests share: error boxes answered and recorded, and the windows' controls.
 #pragma once
 
+#include "dialogs.h"
+
 #include <QAbstractButton>
 #include <QDialog>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-
-#include "dialogs.h"
 
 namespace vantorel::test_support {
 
@@ -47,8 +47,7 @@ public:
     std::vector<Shown> shown;
 };
 
-template <typename T>
-T* Find(QObject* window, const char* name) {
+template <typename T> T* Find(QObject* window, const char* name) {
     T* child = window->findChild<T*>(QString::fromLatin1(name));
     if (child == nullptr) {
         throw std::runtime_error(std::string("no control named ") + name);

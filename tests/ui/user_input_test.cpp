@@ -1,5 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The windows driven by keys and the mouse as a Windows user drives them.
+#include "program.h"
+#include "temp_collection.h"
+#include "ui_test_support.h"
+
 #include <QAccessible>
 #include <QLineEdit>
 #include <QListView>
@@ -8,10 +12,6 @@
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
-
-#include "program.h"
-#include "temp_collection.h"
-#include "ui_test_support.h"
 
 namespace vantorel {
 namespace {
