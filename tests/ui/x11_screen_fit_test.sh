@@ -77,11 +77,27 @@ wait_for find_window "Vantorel - Lanterfold Edition" || fail "the main window di
 main=$(find_window "Vantorel - Lanterfold Edition")
 wait_for at_corner "$main" || fail "the main window's frame is at $(frame_corner "$main"), not at 40,60"
 
+# Keystrokes go to the window with the X input focus, which the window manager may hand over
+# late on a busy machine; a key sent before then is lost.
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
+# Sends File > KEY to the main window until the command after KEY succeeds: only while the main
+# window has the focus, and again, after Escapes that close a menu lost keys may have left
+# open, if nothing follows. The dialogs are modal, so keys that were only slow, not lost,
+# cannot open a second one or type into it.
+file_command() {
+    local key=$1
+    shift
+    for _ in 1 2 3 4; do
+        "$@" >/dev/null 2>&1 && return 0
+        wait_for has_focus "$main" || break
+        xdotool key --delay 150 alt+f "$key"
+        tries=40 wait_for "$@" && return 0
+        xdotool key --delay 100 Escape Escape
+    done
+    "$@" >/dev/null 2>&1
+}
 xdotool windowactivate --sync "$main" 2>/dev/null || true
-wait_for bash -c "[[ \$(xdotool getactivewindow) == $main ]]" || fail "the main window did not become active"
-sleep 0.2
-xdotool key --delay 150 alt+f a
-wait_for find_window "Add Cheats" || fail "File > Add Cheat did not open the dialog"
+file_command a find_window "Add Cheats" || fail "File > Add Cheat did not open the dialog"
 dialog=$(find_window "Add Cheats")
 wait_for at_corner "$dialog" || fail "the Add Cheats dialog's frame is at $(frame_corner "$dialog"), not at 40,60"
 echo "PASS: both windows open at the free area's corner"

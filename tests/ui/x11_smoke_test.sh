@@ -28,9 +28,9 @@ trap cleanup EXIT
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-# Waits up to ~10 s for a command to succeed.
+# Waits up to ~10 s (or $tries tenths of a second) for a command to succeed.
 wait_for() {
-    for _ in $(seq 100); do
+    for _ in $(seq "${tries:-100}"); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
     done
@@ -56,22 +56,36 @@ program_pid=$!
 pids+=("$program_pid")
 
 find_window() { xdotool search --onlyvisible --name "^$1\$" | head -n 1; }
-# Keystrokes go to the active window: wait until the window manager has made it so.
-is_active() { [[ $(xdotool getactivewindow 2>/dev/null) == "$1" ]]; }
+# Keystrokes go to the window with the X input focus, which the window manager may hand over
+# late on a busy machine; a key sent before then is lost.
+has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$1" ]]; }
 activate() {
     xdotool windowactivate --sync "$1" 2>/dev/null || true
-    wait_for is_active "$1" || fail "$2 did not become the active window"
-    sleep 0.2
+    wait_for has_focus "$1" || fail "$2 did not get the input focus"
+}
+# Sends File > KEY to the main window until the command after KEY succeeds: only while the main
+# window has the focus, and again, after Escapes that close a menu lost keys may have left
+# open, if nothing follows. The dialogs are modal, so keys that were only slow, not lost,
+# cannot open a second one or type into it.
+file_command() {
+    local key=$1
+    shift
+    for _ in 1 2 3 4; do
+        "$@" >/dev/null 2>&1 && return 0
+        wait_for has_focus "$main" || break
+        xdotool key --delay 150 alt+f "$key"
+        tries=40 wait_for "$@" && return 0
+        xdotool key --delay 100 Escape Escape
+    done
+    "$@" >/dev/null 2>&1
 }
 wait_for find_window "Vantorel - Lanterfold Edition" || fail "the main window did not open"
 main=$(find_window "Vantorel - Lanterfold Edition")
 activate "$main" "the main window"
 
-xdotool key --delay 150 alt+f a
-wait_for find_window "Add Cheats" || fail "File > Add Cheat did not open the dialog"
+file_command a find_window "Add Cheats" || fail "File > Add Cheat did not open the dialog"
 dialog=$(find_window "Add Cheats")
-wait_for is_active "$dialog" || activate "$dialog" "the Add Cheats dialog"
-sleep 0.2
+wait_for has_focus "$dialog" || activate "$dialog" "the Add Cheats dialog"
 # Focus starts in the name box; Tab passes the selected radio button to the body.
 xdotool type --delay 30 "Smoke Test"
 xdotool key --delay 100 Tab Tab
@@ -82,21 +96,21 @@ xdotool type --delay 30 "Press Up twice"
 xdotool key --delay 100 Tab space
 expected=$'Smoke Test\r\n\r\n\r\n\r\n\r\nInfinite smoke\r\nPress Up twice\r\n'
 wait_for test -f "Cheats/PC/Smoke Test.vrl" || fail "Add Cheat wrote no cheat file: $(cat "$work/program.log")"
-sleep 0.3
+# Both files are replaced whole, so once each shows the change it is complete.
+list_ends_with_new_name() { [[ $(tail -c 12 pclist.txt | od -An -c | tr -d ' \n') == 'SmokeTest\r\n' ]]; }
+wait_for list_ends_with_new_name || fail "the list does not end with the new name"
 [[ $(cat "Cheats/PC/Smoke Test.vrl"; printf x) == "${expected}x" ]] || fail "cheat file bytes: $(od -c "Cheats/PC/Smoke Test.vrl")"
-[[ $(tail -c 12 pclist.txt | od -An -c | tr -d ' \n') == 'SmokeTest\r\n' ]] || fail "the list does not end with the new name"
 
 # Close (the next tab stop after Add Cheat), then File > Exit.
 xdotool key --delay 100 Tab space
 wait_for bash -c "[[ -z \$(xdotool search --onlyvisible --name '^Add Cheats\$') ]]" || fail "Close left the dialog open"
 
-wait_for is_active "$main" || activate "$main" "the main window, after the dialog closed,"
+wait_for has_focus "$main" || activate "$main" "the main window, after the dialog closed,"
 if [[ -n $screenshot ]]; then
     xdotool mousemove --window "$main" 60 60 click 1
     sleep 0.5
     import -frame -window "$main" "$screenshot"
 fi
 
-xdotool key --delay 150 alt+f e
-wait_for bash -c "! kill -0 $program_pid" || fail "File > Exit did not end the program"
+file_command e bash -c "! kill -0 $program_pid" || fail "File > Exit did not end the program"
 echo "PASS: added a cheat through the dialog and left through File > Exit"
