@@ -50,9 +50,18 @@ cat >"$work/rc.xml" <<'XML'
   <margins><top>60</top><bottom>0</bottom><left>40</left><right>0</right></margins>
 </openbox_config>
 XML
-openbox --sm-disable --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
-pids+=($!)
-tries=300 wait_for bash -c "xprop -root _NET_WORKAREA | grep -q '= 40, 60, 1240, 740'" || fail "no work area: $(xprop -root _NET_WORKAREA)"
+# On a busy machine openbox now and then fails to open the new display and exits: it is
+# started again while the work area is awaited.
+openbox_pid=""
+work_area_set() {
+    if ! kill -0 "$openbox_pid" 2>/dev/null; then
+        openbox --sm-disable --config-file "$work/rc.xml" >"$work/openbox.log" 2>&1 &
+        openbox_pid=$!
+        pids+=("$openbox_pid")
+    fi
+    xprop -root _NET_WORKAREA | grep -q '= 40, 60, 1240, 740'
+}
+tries=300 wait_for work_area_set || fail "no work area: $(xprop -root _NET_WORKAREA) $(cat "$work/openbox.log")"
 
 cp -R "$sample" "$work/collection"
 cd "$work/collection"

@@ -44,9 +44,18 @@ pids+=($!)
 read -r -t 10 display_number <&"$display_fd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
 export DISPLAY=":$display_number"
 
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
-pids+=($!)
-wait_for xdotool search --class openbox || sleep 0.5
+# On a busy machine openbox now and then fails to open the new display and exits: it is
+# started again until it has announced itself on the root window.
+openbox_pid=""
+openbox_running() {
+    if ! kill -0 "$openbox_pid" 2>/dev/null; then
+        openbox --sm-disable >"$work/openbox.log" 2>&1 &
+        openbox_pid=$!
+        pids+=("$openbox_pid")
+    fi
+    xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'
+}
+tries=300 wait_for openbox_running || fail "openbox did not start: $(cat "$work/openbox.log")"
 
 cp -R "$sample" "$work/collection"
 cd "$work/collection"
