@@ -66,20 +66,36 @@ cp -R "$root/usr/share/vantorel/collection" "$work/collection"
 program_pid=$!
 pids+=("$program_pid")
 
+# The error box's caption is the bare application title.
+error_box_shown() { xdotool search --onlyvisible --name '^Vantorel$' >/dev/null 2>&1; }
 window=""
 for _ in $(seq 150); do
     window=$(xdotool search --onlyvisible --name '^Vantorel - Lanterfold Edition$' 2>/dev/null | head -n 1) || true
     [[ -n $window ]] && break
+    error_box_shown && break
     kill -0 "$program_pid" 2>/dev/null || break
     sleep 0.1
 done
 if [[ -n $window ]]; then
     [[ $(readlink "/proc/$program_pid/exe") == "$root/usr/libexec/vantorel/Vantorel" ]] ||
         problem "the unpacked vantorel ran $(readlink "/proc/$program_pid/exe")"
-    sleep 1 # an error box from the start-up would be up by now
+    # Start-up is over once the program sits in its event loop: asleep, and no CPU time used
+    # for half a second. Until then an error box may still come, however slow the machine.
+    settled=0 quiet=0 last=""
+    for _ in $(seq 150); do
+        error_box_shown && break
+        read -r state ticks < <(awk '{print $3, $14 + $15}' "/proc/$program_pid/stat" 2>/dev/null) || break
+        if [[ $state == S && $ticks == "$last" ]]; then
+            quiet=$((quiet + 1))
+            ((quiet < 5)) || { settled=1; break; }
+        else
+            quiet=0
+        fi
+        last=$ticks
+        sleep 0.1
+    done
+    error_box_shown || ((settled)) || problem "the program did not settle after start-up"
 fi
-# The error box's caption is the bare application title.
-! xdotool search --onlyvisible --name '^Vantorel$' >/dev/null 2>&1 ||
-    problem "an error box is shown: $(cat "$work/program.log")"
+! error_box_shown || problem "an error box is shown: $(cat "$work/program.log")"
 [[ -n $window ]] || problem "the main window did not appear: $(cat "$work/program.log")"
 exit "$fail"
