@@ -24,78 +24,19 @@ constexpr bool IsLetterOrDigit(int b) {
 }
 
 constexpr Weights MakeWeights() {
-    constexpr const char* kBase[64] = {
-        // 0xC0-0xDF
-        "a",
-        "a",
-        "a",
-        "a",
-        "a",
-        "a",
-        "ae",
-        "c",
-        "e",
-        "e",
-        "e",
-        "e",
-        "i",
-        "i",
-        "i",
-        "i", //
-        "d",
-        "n",
-        "o",
-        "o",
-        "o",
-        "o",
-        "o",
-        nullptr,
-        "o",
-        "u",
-        "u",
-        "u",
-        "u",
-        "y",
-        "th",
-        "ss",
-        // 0xE0-0xFF
-        "a",
-        "a",
-        "a",
-        "a",
-        "a",
-        "a",
-        "ae",
-        "c",
-        "e",
-        "e",
-        "e",
-        "e",
-        "i",
-        "i",
-        "i",
-        "i", //
-        "d",
-        "n",
-        "o",
-        "o",
-        "o",
-        "o",
-        "o",
-        nullptr,
-        "o",
-        "u",
-        "u",
-        "u",
-        "u",
-        "y",
-        "th",
-        "y",
+    // The letters 0xC0-0xDF stand for; 0xE0-0xFF are their small forms, but for 0xFF (ÿ), a y.
+    // 0xD7 (×) and 0xF7 (÷) are no letters.
+    // clang-format off
+    constexpr std::array<const char*, 32> kAccented = {
+        "a", "a", "a", "a", "a", "a", "ae", "c",     "e", "e", "e", "e", "i", "i", "i",  "i",  // C0-CF
+        "d", "n", "o", "o", "o", "o", "o",  nullptr, "o", "u", "u", "u", "u", "y", "th", "ss", // D0-DF
     };
+    // clang-format on
     std::array<const char*, 256> base{};
     for (int b = 0xC0; b <= 0xFF; ++b) {
-        base[b] = kBase[b - 0xC0];
+        base[b] = kAccented[(b - 0xC0) % 32];
     }
+    base[0xFF] = "y";               // ÿ
     base[0x8A] = base[0x9A] = "s";  // Š š
     base[0x8C] = base[0x9C] = "oe"; // Œ œ
     base[0x8E] = base[0x9E] = "z";  // Ž ž
