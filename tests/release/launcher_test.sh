@@ -10,16 +10,7 @@ build=$1
 version=$2
 sample=$3
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail=0
-problem() { echo "FAIL: $*"; fail=1; }
+source "$(dirname "$0")/../support/test_session.sh"
 
 # Installed under a DESTDIR, so the prefix the files were installed for does not exist.
 DESTDIR=$work/destdir cmake --install "$build" --prefix /opt/vantorel-test >"$work/install.log" 2>&1 ||
@@ -118,4 +109,4 @@ start "$launcher" "$own"
 grep -q 'Kept Game' "$own/pclist.txt" || problem "a later start replaced the user's collection"
 # A relative XDG_DATA_HOME counts as unset.
 XDG_DATA_HOME=relative start "$launcher" "$HOME/.local/share/vantorel/collection"
-exit "$fail"
+exit "$failed"

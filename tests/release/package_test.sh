@@ -13,16 +13,7 @@ for tool in lintian dpkg-deb dpkg-shlibdeps readelf Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-fail=0
-problem() { echo "FAIL: $*"; fail=1; }
+source "$(dirname "$0")/../support/test_session.sh"
 
 started=$SECONDS
 "$source_dir/scripts/package" "$work/out" >"$work/package.log" 2>&1 ||
@@ -55,11 +46,7 @@ for program in usr/bin/vantorel-check usr/libexec/vantorel/Vantorel; do
 done
 
 # The unpacked command, in a real X server, on a copy of the unpacked sample.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-read -r -t 10 display_number <&"$display_fd" || { echo "FAIL: Xvfb did not start: $(cat "$work/xvfb.log")"; exit 1; }
-export DISPLAY=":$display_number"
+start_xvfb
 unset QT_QPA_PLATFORM
 cp -R "$root/usr/share/vantorel/collection" "$work/collection"
 "$root/usr/bin/vantorel" "$work/collection" >"$work/program.log" 2>&1 &
@@ -98,4 +85,4 @@ if [[ -n $window ]]; then
 fi
 ! error_box_shown || problem "an error box is shown: $(cat "$work/program.log")"
 [[ -n $window ]] || problem "the main window did not appear: $(cat "$work/program.log")"
-exit "$fail"
+exit "$failed"
