@@ -11,6 +11,7 @@
 #include "checker.h"
 #include "cp1252.h"
 #include "errors.h"
+#include "fuzz_check.h"
 #include "game_list.h"
 #include "machine_type.h"
 
@@ -34,14 +35,6 @@ using vantorel::check::Finding;
 using vantorel::check::FindingKind;
 
 namespace {
-
-void Check(bool ok, const char* what, std::string_view detail = {}) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed: %s [%.*s]\n", what, static_cast<int>(detail.size()),
-                     detail.data());
-        std::abort();
-    }
-}
 
 // Name parts in Windows-1252: cases that clash, an accent (UTF-8 on disk), names the safe-name
 // rule refuses, and names that read as something else (".", a trailing dot or space).

@@ -9,6 +9,7 @@
 #include "collection_files.h"
 #include "cp1252.h"
 #include "errors.h"
+#include "fuzz_check.h"
 #include "line_text.h"
 #include "machine_type.h"
 
@@ -29,14 +30,6 @@ namespace fs = std::filesystem;
 using namespace vantorel;
 
 namespace {
-
-void Check(bool ok, const char* what, std::string_view path = {}) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed: %s [%.*s]\n", what, static_cast<int>(path.size()),
-                     path.data());
-        std::abort();
-    }
-}
 
 std::string FoldCase(std::string_view cp1252) {
     std::string folded(cp1252);

@@ -10,6 +10,7 @@
 // Input: a list text, split into entries as the main window splits its list file.
 #include "cp1252.h"
 #include "display_order.h"
+#include "fuzz_check.h"
 #include "line_text.h"
 
 #include <algorithm>
@@ -25,13 +26,6 @@
 using namespace vantorel;
 
 namespace {
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // The plain letters each accented or joined letter of Windows-1252 sorts as.
 const std::array<std::string, 256>& BaseLetters() {

@@ -2,6 +2,7 @@
 // The page layout on a surface whose metrics come from the input: the job ends, every drawable
 // character of the cut lines is drawn once and in order, nothing is drawn past the printable
 // area (but a lone glyph wider than the page), and each break takes the longest piece that fits.
+#include "fuzz_check.h"
 #include "print_layout.h"
 
 #include <algorithm>
@@ -18,13 +19,6 @@
 using namespace vantorel;
 
 namespace {
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 bool IsControl(char c) {
     return c == '\t' || c == '\r' || c == '\n' || c == '\f';

@@ -3,6 +3,7 @@
 // model of the rule, so the fast scans in the library are checked on every input.
 #include "cp1252.h"
 #include "errors.h"
+#include "fuzz_check.h"
 #include "line_text.h"
 
 #include <array>
@@ -17,13 +18,6 @@
 using namespace vantorel;
 
 namespace {
-
-void Check(bool ok, const char* what) {
-    if (!ok) {
-        std::fprintf(stderr, "property failed: %s\n", what);
-        std::abort();
-    }
-}
 
 // Each lone CR and each lone LF becomes CR LF.
 std::string ModelNormalize(std::string_view text) {
