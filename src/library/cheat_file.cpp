@@ -24,7 +24,11 @@ std::string LoadCheatText(TMachineType type, std::string_view name) {
         throw CannotOpenFile(path);
     }
     try {
-        return NormalizeLineBreaks(ReadCollectionFile(path, kMaxCheatBytes));
+        // Most cheats already break every line with CR LF: normalised in place, they are not
+        // copied again on their way to the text area.
+        std::string text = ReadCollectionFile(path, kMaxCheatBytes);
+        NormalizeLineBreaksInPlace(text);
+        return text;
     } catch (const FileTooLarge&) {
         throw TextExceedsMemoCapacity();
     }

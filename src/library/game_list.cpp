@@ -54,7 +54,9 @@ ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity) {
 }
 
 std::string ListTextForAdd(TMachineType type) {
-    return NormalizeLineBreaks(ReadListFile(type, NamesOf(type).add_read_list).bytes);
+    std::string text = ReadListFile(type, NamesOf(type).add_read_list).bytes; // moved out
+    NormalizeLineBreaksInPlace(text);
+    return text;
 }
 
 std::string AppendGameName(TMachineType type, std::string_view name) {
