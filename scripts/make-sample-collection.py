@@ -71,7 +71,7 @@ GAMES = {
     "N64": [
         ("Moss Kart Derby", [
             "Infinite lives: at the title screen press Up, Up, Left, Right, B.",
-            "GameShark codes:",
+            "PlayFinch codes:",
             "Always first place   8103A2C4 0001",
             "Infinite mushrooms   8012F0B6 0009",
             "Unlock Bog Cup       8103A310 00FF",
@@ -79,7 +79,7 @@ GAMES = {
         ("Starwell Ranger 64", [
             "Level select: on the file screen hold Z and press C-Up, C-Down,",
             "C-Left, C-Right, Start.",
-            "GameShark codes:",
+            "PlayFinch codes:",
             "Infinite shields     8107D4E2 0064",
             "Max star shards      8007D501 0063",
             "Moon jump (hold L)   D00A1C31 0020",
@@ -89,14 +89,14 @@ GAMES = {
             "Play as the Thorn King: beat the game once, then press L, R, L, R",
             "on the character screen.",
             "Big head mode: pause and press C-Up four times, then A.",
-            "GameShark code for infinite health: 810B6C12 03E8",
+            "PlayFinch code for infinite health: 810B6C12 03E8",
         ]),
     ],
     "PSX2": [
         ("Hollow Crown Saga", [
             "Max level party: at the world map hold L1+R2 and press",
             "Triangle, Square, Circle, Cross.",
-            "Action Replay codes (enter the master code first):",
+            "Pocket Rewind codes (enter the master code first):",
             "Master code          EC8A3F10 1456E7A5",
             "Infinite HP          2C5B18E4 0000270F",
             "Infinite MP          2C5B18E8 000003E7",
@@ -111,7 +111,7 @@ GAMES = {
     "PSX": [
         ("Gutterpunk Racer", [
             "Every course: at the title screen press L2, R2, L2, R2, Up, Start.",
-            "GameShark codes:",
+            "PlayFinch codes:",
             "Infinite boost       8009C3A2 0064",
             "Always first         300A1B40 0001",
             "Secret bike Rustbat  8009D114 0007",
@@ -124,7 +124,7 @@ GAMES = {
         ]),
         ("Ice Fang", [
             "Invincibility: pause, then press Down, Up, Square, Square, Triangle.",
-            "Ninety-nine frost bombs: GameShark 800B22F0 0063",
+            "Ninety-nine frost bombs: PlayFinch 800B22F0 0063",
             "Unlock the Glacier Wolf costume by clearing all stages on Hard.",
         ]),
     ],
@@ -133,7 +133,7 @@ GAMES = {
             "All fighters: on the title screen hold L+R and press",
             "A, B, X, Y, Start.",
             "Alternate outfits: highlight a fighter and press Y instead of A.",
-            "CodeBreaker codes:",
+            "PatchWeaver codes:",
             "Infinite time        0C2D14A0 00000063",
             "Player 1 max power   0C2D15F8 000000C8",
             "Player 2 no power    0C2D1BF8 00000000",
@@ -142,8 +142,8 @@ GAMES = {
     ],
     "GB": [
         ("Pocket Pixie Quest", [
-            "Infinite hearts: GameShark 01090ED0",
-            "Walk through walls: GameShark 0101A2C6",
+            "Infinite hearts: PlayFinch 01090ED0",
+            "Walk through walls: PlayFinch 0101A2C6",
             "Sound test: on the title screen press Select, Select, B, A.",
         ]),
     ],
