@@ -15,15 +15,15 @@ TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
         {{"zeta", "", "Alpha", "\xE9t\xE9", "beta", "Beta", "ete", "alpha", "", "10"},
          {"", "", "10", "Alpha", "alpha", "beta", "Beta", "ete", "\xE9t\xE9", "zeta"}},
         // blanks and punctuation, digits, letters; Æ as AE, Œ as OE
-        {{"Zorro", "\xC6gis", "Aegis", "_under", " space", "9 Lives", "\x8Cuvre", "Oeuvre"},
-         {" space", "_under", "9 Lives", "Aegis", "\xC6gis", "Oeuvre", "\x8Cuvre", "Zorro"}},
+        {{"Zirpo", "\xC6gis", "Aegis", "_under", " space", "9 Lives", "\x8Cuvre", "Oeuvre"},
+         {" space", "_under", "9 Lives", "Aegis", "\xC6gis", "Oeuvre", "\x8Cuvre", "Zirpo"}},
         // the file's own edge cases: an empty entry first; case ignored
         {{"A", "", "B"}, {"", "A", "B"}},
         {{"b", "A", "c"}, {"A", "b", "c"}},
         // ß as ss, þ as th, Š as S, ÿ as y; a shorter name before the longer one it starts
         {{"Stra\xDF"
           "e",
-          "Strasse", "Strass", "\xDEor", "Thor",
+          "Strasse", "Strass", "\xDEov", "Thov",
           "\x8A"
           "a",
           "Sa", "\xFF", "y"},
@@ -33,7 +33,7 @@ TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
           "Strass", "Strasse",
           "Stra\xDF"
           "e",
-          "Thor", "\xDEor", "y", "\xFF"}},
+          "Thov", "\xDEov", "y", "\xFF"}},
     };
     for (const auto& [names, expected] : cases) {
         std::vector<std::string> sorted = names;
@@ -49,8 +49,8 @@ TEST(DisplayOrder, NamesAlikeInTheirFirstEightWeightsCompareWhole) {
         std::string_view before, after;
     };
     const Case cases[] = {
-        {"Super Mario Bros. 2", "Super Mario Bros. 3"},
-        {"Grand Theft Auto", "grand theft auto III"},
+        {"Brisk Morel Sibs. 2", "Brisk Morel Sibs. 3"},
+        {"Amber Fleet Dash", "amber fleet dash III"},
         {"aaaaaaa\xC6", "aaaaaaaaf"}, // Æ gives "ae": the eighth weight is a, then e < f
         {"aaaaaaaae", "aaaaaaa\xC6z"},
         {"abcdefgh", "abcdefgh!"},
@@ -61,7 +61,7 @@ TEST(DisplayOrder, NamesAlikeInTheirFirstEightWeightsCompareWhole) {
         EXPECT_GT(CompareForDisplay(after, before), 0) << before << " | " << after;
         EXPECT_LE(DisplayKey(before), DisplayKey(after)) << before << " | " << after;
     }
-    EXPECT_EQ(DisplayKey("Super Mario Bros. 2"), DisplayKey("super mario 64"));
+    EXPECT_EQ(DisplayKey("Brisk Morel Sibs. 2"), DisplayKey("brisk morel 64"));
     EXPECT_EQ(CompareForDisplay("Caf\xC9", "caf\xE9"), 0); // case alone
     EXPECT_NE(CompareForDisplay("Cafe", "Caf\xE9"), 0);    // an accent is more than case
 }
