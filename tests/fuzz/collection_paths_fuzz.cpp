@@ -79,8 +79,8 @@ struct Collection {
             "Cheats/PC/\xC3\x89lan.vrl", "Cheats/PC/\xC3\xA9LAN.vrl",   // Élan, éLAN
             "Cheats/PC/Sub/Inner.vrl", "Cheats/PC/sub/inner.vrl", "Cheats/PC/SUB/x.vrl",
             "Cheats/PC/\xE9t\xE9.vrl",                                // Latin-1 bytes, not UTF-8
-            "Cheats/Pc/Other.vrl", "cheats/PC/Lower.vrl", "Cheats/n64/Mario.vrl",
-            "Cheats/GB/\xC5\xA0koda.vrl", "Cheats/GB/\xC5\xA1KODA.vrl", // Škoda, šKODA
+            "Cheats/Pc/Other.vrl", "cheats/PC/Lower.vrl", "Cheats/n64/Tarvo.vrl",
+            "Cheats/GB/\xC5\xA0velo.vrl", "Cheats/GB/\xC5\xA1VELO.vrl", // Švelo, šVELO
             "Cheats/GB/\xC5\xB8.vrl",                                  // Ÿ
             "Cheats/PSX",                                              // a file, not a folder
             "outside/secret.vrl", "outside/Game.vrl", "outside.vrl", "Cheats/outside.vrl",
