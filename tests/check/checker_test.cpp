@@ -632,9 +632,9 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
         {"Cheats/PC/.vantorel-Ff6666.bak", std::string(5000, 'x'), "", "",
          "its first line is longer than a game name can be"},
         {"Cheats/.vantorel-Gg7777.bak", "Ashen\r\n", "", "", "no cheat file lives in this folder"},
-        // Zelda's cheat whose first line is "Link", beside Link's own older cheat.
-        {"Cheats/PC/.vantorel-Qw3rty.bak", "Link\r\n\r\nzelda\r\n", "Cheats/PC/Link.vrl", "",
-         "its first line, \"Link\", names Cheats/PC/Link.vrl, which was last changed before the backup "
+        // Morva's cheat whose first line is "Kest", beside Kest's own older cheat.
+        {"Cheats/PC/.vantorel-Qw3rty.bak", "Kest\r\n\r\nmorva\r\n", "Cheats/PC/Kest.vrl", "",
+         "its first line, \"Kest\", names Cheats/PC/Kest.vrl, which was last changed before the backup "
          "was made: it may be another game's cheat",
          true},
         {"Cheats/PC/.vantorel-Hh8888.bak", "\r\nold\r\n", "", "Cheats/PC/.vrl", ""}, // the empty name
@@ -658,7 +658,7 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
             WriteCheat(c.existing, "the new cheat\r\n");
         }
     }
-    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\nLink\r\n");
+    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\nKest\r\n");
     const Report report = Check();
     std::map<std::string, const Finding*> by_backup;
     for (const Finding* f : AllFindings(report)) {

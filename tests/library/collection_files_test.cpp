@@ -64,7 +64,7 @@ TEST(FirstUnsafeLevel, NamesTheFirstLevelRefusedAndWhy) {
 
 TEST(FirstUnsafeLevel, FindsNothingInAPathTheRuleAccepts) {
     for (const std::string_view path :
-         {"Cheats\\PC\\Doom.vrl", "Cheats\\PC\\Sub/CONSOLE.vrl", "Cheats\\PC\\.x.vrl"}) {
+         {"Cheats\\PC\\Dorl.vrl", "Cheats\\PC\\Sub/CONSOLE.vrl", "Cheats\\PC\\.x.vrl"}) {
         EXPECT_FALSE(FirstUnsafeLevel(path)) << path;
         EXPECT_TRUE(IsSafeCollectionPath(path)) << path;
     }
