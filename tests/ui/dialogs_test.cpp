@@ -64,13 +64,13 @@ TEST_F(AddCheatsTest, AddsTwoCheatsInARowWithTheExactBytes) {
     Open([this] {
         EXPECT_EQ(QApplication::activeModalWidget(), &program.Form3);
         Radio(6)->click();
-        QTest::keyClicks(Name(), "Pok");
+        QTest::keyClicks(Name(), "Vel");
         Name()->insert(QString::fromUtf8("\u00e9")); // QTest types ASCII only
         QTest::keyClicks(Name(), " Quest");
         QTest::keyClicks(Body(), "line 1");
         QTest::keyClick(Body(), Qt::Key_Return); // Enter starts a new line, it adds nothing
         QTest::keyClicks(Body(), "line 2");
-        EXPECT_TRUE(collection.Snapshot().count("Cheats/GB/Pok\xC3\xA9 Quest.vrl") == 0);
+        EXPECT_TRUE(collection.Snapshot().count("Cheats/GB/Vel\xC3\xA9 Quest.vrl") == 0);
         Add();
         EXPECT_TRUE(Name()->text().isEmpty());
         EXPECT_TRUE(Body()->text().isEmpty());
@@ -79,10 +79,10 @@ TEST_F(AddCheatsTest, AddsTwoCheatsInARowWithTheExactBytes) {
         Add();
     });
     EXPECT_TRUE(boxes.shown.empty());
-    EXPECT_EQ(ReadFile("Cheats/GB/Pok\xC3\xA9 Quest.vrl"),
-              "Pok\xE9 Quest\r\n\r\n\r\n\r\n\r\nline 1\r\nline 2\r\n");
+    EXPECT_EQ(ReadFile("Cheats/GB/Vel\xC3\xA9 Quest.vrl"),
+              "Vel\xE9 Quest\r\n\r\n\r\n\r\n\r\nline 1\r\nline 2\r\n");
     EXPECT_EQ(ReadFile("Cheats/GB/Second.vrl"), "Second\r\n\r\n\r\n\r\n\r\n\r\n");
-    EXPECT_EQ(ReadFile("GBList.txt"), "Old\r\nPok\xE9 Quest\r\nSecond\r\n");
+    EXPECT_EQ(ReadFile("GBList.txt"), "Old\r\nVel\xE9 Quest\r\nSecond\r\n");
     // The main window is not told: its list changes only when a list is loaded again.
     EXPECT_FALSE(program.Form3.isVisible());
 }

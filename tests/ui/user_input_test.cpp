@@ -102,8 +102,8 @@ TEST_F(UserInputTest, AClickBelowTheEntriesChangesNothing) {
 }
 
 TEST_F(UserInputTest, ANameCutShortShowsWholeAsItsTooltip) {
-    const QString first = QStringLiteral("Star Wars - Rogue Squadron (Europe) (En,Fr,De)");
-    const QString second = QStringLiteral("Star Wars - Rogue Squadron (USA) (Rev 1)");
+    const QString first = QStringLiteral("Moor Wake - Rowan Squadron (Europe) (En,Fr,De)");
+    const QString second = QStringLiteral("Moor Wake - Rowan Squadron (USA) (Rev 1)");
     WriteFile("pclist.txt", (first + "\r\n" + second + "\r\nAshen\r\n").toStdString());
     Start();
     const auto hover = [this](int row) {
