@@ -6,8 +6,9 @@
 //    CR LF throughout and on text where about one break in ten is a lone LF;
 //  - SplitLines against building the same std::vector<std::string> from offsets found before
 //    the timing starts (reserved, then one emplace_back per entry);
-//  - LoadGameList against opening, fstat-ing and reading the same file whole into a
-//    std::string, plus that same vector floor.
+//  - a list file's read as vantorel-check makes it (ReadListFile, then SplitLines) against
+//    opening, fstat-ing and reading the same file whole into a std::string, plus that same
+//    vector floor.
 // SplitLines reads the CR LF text. Every iteration builds a fresh result and frees the previous
 // one, as a real call does. Each benchmark starts with the allocator's free memory handed back,
 // so that the order of the runs cannot change which memory is warm: at 64 MiB each fresh text
@@ -222,7 +223,7 @@ void BM_SplitLines(benchmark::State& state) {
     memory.Report(state);
 }
 
-// ---- LoadGameList ----------------------------------------------------------------------
+// ---- ReadListFile ----------------------------------------------------------------------
 
 // A temporary folder holding the list file, entered as the working folder while it lives.
 class ListFolder {
@@ -266,11 +267,15 @@ std::optional<ListFolder>& TheListFolder() {
     return folder;
 }
 
+std::vector<std::string> ReadAndSplitList() {
+    const vantorel::CollectionStore store;
+    return vantorel::SplitLines(
+        vantorel::ReadListFile(store, vantorel::TMachineType::PC, "pclist.txt").bytes);
+}
+
 void BM_ReadAndVectorFloor(benchmark::State& state) {
     const ListFolder& folder = *TheListFolder();
-    CheckSame(BuildFromOffsets(ReadFloor(kListFile), folder.offsets()) ==
-                  vantorel::LoadGameList(vantorel::TMachineType::PC),
-              "LoadGameList");
+    CheckSame(BuildFromOffsets(ReadFloor(kListFile), folder.offsets()) == ReadAndSplitList(), "ReadListFile");
     const Memory memory;
     for (auto _ : state) {
         std::vector<std::string> lines;
@@ -286,11 +291,11 @@ void BM_ReadAndVectorFloor(benchmark::State& state) {
     state.counters["lines"] = static_cast<double>(folder.offsets().size());
 }
 
-void BM_LoadGameList(benchmark::State& state) {
+void BM_ReadListFile(benchmark::State& state) {
     const ListFolder& folder = *TheListFolder();
     const Memory memory;
     for (auto _ : state) {
-        std::vector<std::string> lines = vantorel::LoadGameList(vantorel::TMachineType::PC);
+        std::vector<std::string> lines = ReadAndSplitList();
         benchmark::DoNotOptimize(lines.data());
         benchmark::ClobberMemory();
     }
@@ -309,7 +314,7 @@ BENCHMARK_CAPTURE(BM_NormalizeLineBreaks, lone_lf, Breaks::OneLoneLfInTen)->Appl
 BENCHMARK(BM_VectorFloor)->Apply(SizeArgs);
 BENCHMARK(BM_SplitLines)->Apply(SizeArgs);
 BENCHMARK(BM_ReadAndVectorFloor)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_LoadGameList)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_ReadListFile)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- The summary -----------------------------------------------------------------------
 
@@ -327,7 +332,7 @@ public:
             Time("SplitLines,                           " + mib, "BM_SplitLines/", "BM_VectorFloor/", size,
                  1.5);
         }
-        Time("LoadGameList, 100,000 entries        ", "BM_LoadGameList", "BM_ReadAndVectorFloor", "", 1.5);
+        Time("ReadListFile, 100,000 entries        ", "BM_ReadListFile", "BM_ReadAndVectorFloor", "", 1.5);
     }
 
 private:

@@ -8,7 +8,6 @@
 #include "bench_support.h"
 #include "cheat_file.h"
 #include "cp1252.h"
-#include "file_io.h"
 #include "line_text.h"
 #include "logo.h"
 #include "program.h"
@@ -32,6 +31,12 @@ namespace {
 using vantorel::bench::Median;
 
 namespace fs = std::filesystem;
+
+// The file's bytes, read with the standard library alone.
+std::string ReadPlainly(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 using Clock = std::chrono::steady_clock;
 
 struct Case {
@@ -193,8 +198,7 @@ void BM_LimitReadDecodeIndex(benchmark::State& state) {
     std::size_t lines = 0;
     for (auto _ : state) {
         Measure(std::string("limit ") + c.game, state, [&] {
-            const std::string utf8 = vantorel::Cp1252ToUtf8(vantorel::NormalizeLineBreaks(
-                vantorel::ReadWholeFile(path, {path}, vantorel::kMaxCheatBytes)));
+            const std::string utf8 = vantorel::Cp1252ToUtf8(vantorel::NormalizeLineBreaks(ReadPlainly(path)));
             std::vector<std::size_t> starts{0};
             for (const char* p = utf8.data();
                  (p = static_cast<const char*>(std::memchr(p, '\n', utf8.data() + utf8.size() - p))) !=

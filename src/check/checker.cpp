@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "checker.h"
 
+#include "collection_store.h"
 #include "cp1252.h"
 #include "display.h"
 #include "finding_text.h"
 #include "folder_scan.h"
+#include "game_list.h"
 #include "leftover_files.h"
 #include "type_checker.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <exception>
 #include <numeric>
@@ -39,12 +43,11 @@ bool KeepInCheatsFolder(const ScannedName& entry) {
            });
 }
 
-// What has `name` in `listing`, or why it is missing.
+// What entry `found` of `listing` is, when a `kind` is needed there; nothing when it is one.
 // `what_outside_misses`: a link out of the collection counts as missing (the Cheats folder, whose
 // type folders the check could not find without reading outside).
-std::optional<MissingPart> Require(const Listing& listing, std::string_view name, EntryKind kind,
+std::optional<MissingPart> Require(const Listing& listing, std::optional<std::uint32_t> found, EntryKind kind,
                                    std::string what, std::string shown, bool what_outside_misses = false) {
-    const auto found = listing.Find(name);
     if (!found) {
         return MissingPart{std::move(what), std::move(shown), ""};
     }
@@ -63,8 +66,8 @@ std::optional<MissingPart> Require(const Listing& listing, std::string_view name
 
 // The temp-file and backup-file findings of a folder in which no cheat file lives.
 void AddLeftovers(const Listing& listing, std::int64_t now, std::vector<Finding>& findings) {
-    for (const Leftover& leftover : listing.leftovers) {
-        findings.push_back(leftover.kind == Leftover::Kind::Temp
+    for (const Leftover& leftover : listing.leftovers()) {
+        findings.push_back(leftover.kind == LeftoverKind::Temp
                                ? TempFileFinding(listing, leftover, now)
                                : BackupFileFinding(listing, leftover, "", std::nullopt,
                                                    "no cheat file lives in this folder"));
@@ -76,28 +79,40 @@ void AddLeftovers(const Listing& listing, std::int64_t now, std::vector<Finding>
 Report CheckCollection(const CheckOptions& options) {
     Report report;
     const std::int64_t now = std::time(nullptr);
-    const CollectionBounds bounds = CollectionBounds::OfWorkingFolder();
-    const Listing collection = ScanFolder("", KeepInCollectionFolder, bounds);
+    const CollectionStore store;
+    const std::optional<FolderChain> root = store.OpenFolder("");
+    if (!root) {
+        throw ScanError("cannot read folder .: " + std::string(std::strerror(errno)));
+    }
+    const CheatPlaces cheat_places(store);
+    const Listing collection = ScanFolder(store, *root, "", KeepInCollectionFolder, cheat_places);
     for (const TMachineType type : kMachineTypes) {
+        // The list file by the rule every read and write of it goes by.
         const std::string_view list = NamesOf(type).main_list;
-        if (auto missing = Require(collection, list, EntryKind::File, "list file", Cp1252ToUtf8(list))) {
+        if (auto missing = Require(collection, FindListFile(collection.folder, type), EntryKind::File,
+                                   "list file", Cp1252ToUtf8(list))) {
             report.missing.push_back(*missing);
         }
     }
     Listing cheats;
-    if (auto missing = Require(collection, kCheatsFolder, EntryKind::Folder, "folder",
+    const std::optional<std::uint32_t> cheats_entry = collection.Find(kCheatsFolder);
+    if (auto missing = Require(collection, cheats_entry, EntryKind::Folder, "folder",
                                std::string(kCheatsFolder), true)) {
         report.missing.push_back(*missing);
     } else {
-        const std::uint32_t index = *collection.Find(kCheatsFolder);
-        cheats = ScanFolder(collection.PathOf(collection.entries[index]), KeepInCheatsFolder, bounds);
-        if (collection.Clashes(index)) {
-            report.collection_findings.push_back(CaseClashOf(collection, collection.SameFold(index),
+        const std::string path = collection.PathOf(collection.entries[*cheats_entry]);
+        const std::optional<FolderChain> folder = store.OpenFolder(path);
+        if (!folder) {
+            throw ScanError("cannot read folder " + path + ": " + std::strerror(errno));
+        }
+        cheats = ScanFolder(store, *folder, path, KeepInCheatsFolder, cheat_places);
+        if (collection.Clashes(*cheats_entry)) {
+            report.collection_findings.push_back(CaseClashOf(collection, collection.SameFold(*cheats_entry),
                                                              "folders",
                                                              "only " + ShowPath(cheats.path) + " is read"));
         }
         for (const TMachineType type : kMachineTypes) {
-            if (auto missing = Require(cheats, Caption(type), EntryKind::Folder, "folder",
+            if (auto missing = Require(cheats, cheats.Find(Caption(type)), EntryKind::Folder, "folder",
                                        std::string(kCheatsFolder) + "/" + std::string(Caption(type)))) {
                 report.missing.push_back(*missing);
             }
@@ -115,7 +130,7 @@ Report CheckCollection(const CheckOptions& options) {
     std::vector<std::exception_ptr> failures(kMachineTypes.size());
     const auto check_type = [&](std::size_t k) {
         try {
-            TypeChecker checker(kMachineTypes[k], collection, cheats, bounds, now);
+            TypeChecker checker(kMachineTypes[k], store, cheat_places, collection, cheats, now);
             TypeReport type_report = checker.Run();
             std::vector<Finding> structure = checker.TakeStructureFindings();
             type_report.findings.insert(type_report.findings.begin(),

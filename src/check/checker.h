@@ -27,13 +27,14 @@ enum class FindingKind {
     CaseClash,     // several files or folders that differ only in case
     Orphan,        // a cheat file that no list entry reaches
     OutsideLink,   // a symbolic link that leads out of the collection: not followed
+    MisplacedLink, // a cheat file or folder linked where no cheat is written: adds through it fail
     TempFile,      // a temporary file that an interrupted write left behind
     BackupFile,    // the old cheat that an interrupted add kept while it replaced it
 };
 
 // The stable tag of a kind, as printed and in --json: "nul", "mixed-breaks", "empty-entry",
 // "unsafe-name", "missing", "duplicate", "case-duplicate", "case-clash", "orphan",
-// "outside-link", "temp-file", "backup-file".
+// "outside-link", "misplaced-link", "temp-file", "backup-file".
 std::string_view KindTag(FindingKind kind);
 
 struct Finding {

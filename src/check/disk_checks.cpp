@@ -2,7 +2,7 @@
 // A type's cheat folder on disk: case clashes, cheat files no entry reaches, links out of the
 // collection, and the files that interrupted writes left.
 #include "cheat_file.h"
-#include "collection_files.h"
+#include "collection_paths.h"
 #include "cp1252.h"
 #include "display.h"
 #include "finding_text.h"
@@ -32,6 +32,10 @@ void TypeChecker::CheckDisk() {
             OutsideLinkOf(report_.cheat_folder, kNothingChecked, outside_lines_[{FolderTree::kRoot, 0}]));
         return;
     }
+    const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
+    if (folder.not_cheat_place) {
+        disk_findings_.push_back(MisplacedLinkOf(report_.cheat_folder, folder.leads_to, true, true));
+    }
     Walk(0, std::string(), nullptr, false);
 }
 
@@ -44,7 +48,7 @@ void TypeChecker::Walk(std::size_t index, const std::string& prefix, const char*
     CheckLeftovers(index);
     for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
         const bool clash = listing.Clashes(i);
-        if (clash && listing.by_fold.HeadOf(i) == i) {
+        if (clash && listing.FirstOfFold(i)) {
             disk_findings_.push_back(CaseClashOf(listing, listing.SameFold(i), "names", ""));
         }
         const DiskEntry& entry = listing.entries[i];
@@ -57,6 +61,11 @@ void TypeChecker::Walk(std::size_t index, const std::string& prefix, const char*
                 entry.kind == EntryKind::Folder ? kNothingChecked
                                                 : "the windows read it, but adding a cheat of its name fails",
                 entry.kind == EntryKind::Folder ? outside_lines_[{index, i}] : std::vector<std::size_t>{}));
+        }
+        if (entry.not_cheat_place) {
+            const bool folder = entry.kind == EntryKind::Folder; // its files are reported one by one
+            disk_findings_.push_back(MisplacedLinkOf(listing.PathOf(entry), entry.leads_to, folder,
+                                                     folder || entry.reached || entry.reached_hidden));
         }
         // A list entry names each level in Windows-1252, and a "\" in it always starts a new
         // level: a name on disk that is not Windows-1252 text, or holds a "\", no entry can name.
@@ -84,7 +93,7 @@ void TypeChecker::Walk(std::size_t index, const std::string& prefix, const char*
             continue;
         }
         ++report_.cheat_files;
-        if (entry.reached || entry.reached_hidden) {
+        if (entry.reached || entry.reached_hidden || entry.not_cheat_place) {
             continue;
         }
         CheckUnreached(listing, entry, because, because ? std::string() : prefix + name, in_clash || clash);
@@ -127,19 +136,19 @@ void TypeChecker::CheckUnreached(const Listing& listing, const DiskEntry& entry,
 
 void TypeChecker::CheckLeftovers(std::size_t index) {
     const Listing& listing = tree_->listings()[index];
-    for (const Leftover& leftover : listing.leftovers) {
-        if (leftover.kind == Leftover::Kind::Temp) {
+    for (const Leftover& leftover : listing.leftovers()) {
+        if (leftover.kind == LeftoverKind::Temp) {
             disk_findings_.push_back(TempFileFinding(listing, leftover, now_));
             continue;
         }
         const std::string backup = Join(listing.path, leftover.name);
-        const std::optional<std::string> game = FirstLineOf(backup);
+        const std::optional<std::string> game = FirstLineOf(store_, backup);
         std::string why_not;
         std::optional<std::string> target = game ? BackupTarget(index, *game, why_not) : std::nullopt;
         if (!game) {
             why_not = "its first line is longer than a game name can be";
         }
-        if (target && ChangedBefore(*target, backup)) {
+        if (target && ChangedBefore(store_, *target, backup)) {
             // An add makes the backup first and then puts the new cheat in place, so a cheat
             // older than the backup is not the one that replaced it: a first line need not be
             // the cheat's own name, and that file may hold another game's cheat.

@@ -44,8 +44,10 @@ std::string LinesText(const std::vector<std::size_t>& lines) {
 
 std::string UnsafeReason(const UnsafeLevel& unsafe) {
     switch (unsafe.reason) {
-    case UnsafeLevel::Reason::LeavesFolder:
-        return "it leaves the cheat folder";
+    case UnsafeLevel::Reason::ParentFolder:
+        return "a level is .., which leads to the folder above";
+    case UnsafeLevel::Reason::SameFolder:
+        return "a level is ., which names its own folder";
     case UnsafeLevel::Reason::ControlCharacter:
         return "it holds a control character, which Windows cannot store";
     case UnsafeLevel::Reason::ForbiddenCharacter:
@@ -97,6 +99,17 @@ Finding OutsideLinkOf(const std::string& path, std::string_view consequence,
     return finding;
 }
 
+Finding MisplacedLinkOf(const std::string& path, const std::string& leads_to, bool folder, bool reached) {
+    Finding finding = MakeFinding(
+        FindingKind::MisplacedLink,
+        ShowPath(path) + " is a link to " + ShowPath(leads_to) + ", where no cheat is written (" +
+            (folder ? "it is not under Cheats" : "it is a list file, not under Cheats, or not named .vrl") +
+            "): the windows read " + (folder ? "through it" : "it") + ", but adding a cheat " +
+            (folder ? "under it" : "of its name") + " fails" + (reached ? "" : "; no list entry reaches it"));
+    finding.paths = {path, leads_to};
+    return finding;
+}
+
 std::string_view KindTag(FindingKind kind) {
     switch (kind) {
     case FindingKind::ListNul:
@@ -119,6 +132,8 @@ std::string_view KindTag(FindingKind kind) {
         return "orphan";
     case FindingKind::OutsideLink:
         return "outside-link";
+    case FindingKind::MisplacedLink:
+        return "misplaced-link";
     case FindingKind::TempFile:
         return "temp-file";
     case FindingKind::BackupFile:

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "checker.h"
-#include "collection_files.h"
+#include "collection_paths.h"
 #include "folder_scan.h"
 
 #include <cstdint>
@@ -33,6 +33,10 @@ Finding CaseClashOf(const Listing& listing, const std::vector<std::uint32_t>& me
 // A link out of the collection, and the list lines that reach through it.
 Finding OutsideLinkOf(const std::string& path, std::string_view consequence,
                       const std::vector<std::size_t>& lines = {});
+
+// A cheat file (or a folder of cheats) whose link leads to `leads_to`, where the program writes no
+// cheat; `reached`: a list entry reaches it.
+Finding MisplacedLinkOf(const std::string& path, const std::string& leads_to, bool folder, bool reached);
 
 // The consequence of a folder that leads out of the collection.
 inline constexpr std::string_view kNothingChecked =

@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folder_scan.h"
 
-#include "cp1252.h"
-
-#include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
-#include <memory>
 #include <queue>
-#include <stdlib.h>
 #include <sys/stat.h>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -26,276 +20,92 @@ std::string Describe(const std::string& path, int error) {
     return "cannot read folder " + (path.empty() ? std::string(".") : path) + ": " + std::strerror(error);
 }
 
-EntryKind KindOf(mode_t mode) {
-    if (S_ISREG(mode)) {
+// What the entry `name` of the open folder is, a link followed when `follow`.
+EntryKind KindAt(int folder, const std::string& name, bool follow) {
+    struct stat st {};
+    if (::fstatat(folder, name.c_str(), &st, follow ? 0 : AT_SYMLINK_NOFOLLOW) != 0) {
+        return EntryKind::Other;
+    }
+    if (S_ISREG(st.st_mode)) {
         return EntryKind::File;
     }
-    return S_ISDIR(mode) ? EntryKind::Folder : EntryKind::Other;
+    return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
 }
 
-bool EndsInVrl(std::string_view folded_or_ascii) {
-    if (folded_or_ascii.size() < 4) {
-        return false;
+// What the link `name` of `folder` leads to, by the store's rules.
+void FollowLink(const CollectionStore& store, const FolderChain& folder, const std::string& name,
+                const CheatPlaces& cheat_places, DiskEntry& entry) {
+    entry.link = true;
+    // Nothing outside is opened: the checker reads nothing there.
+    const std::optional<StoreEntry> end = store.Follow(folder, name, false);
+    if (!end || !end->exists) {
+        return; // leads nowhere that can be read: Other
     }
-    return FoldCaseCp1252(folded_or_ascii.substr(folded_or_ascii.size() - 4)) == ".vrl";
-}
-
-using FolderId = std::pair<dev_t, ino_t>;
-
-using DirPtr = std::unique_ptr<DIR, int (*)(DIR*)>;
-
-// Opens a folder to read and tells which real folder it is.
-DirPtr OpenFolder(const std::string& path, FolderId& id) {
-    const int fd = ::open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    struct stat self {};
-    if (fd < 0 || ::fstat(fd, &self) != 0) {
-        const int error = errno;
-        if (fd >= 0) {
-            ::close(fd);
-        }
-        throw ScanError(Describe(path, error));
+    if (end->outside()) {
+        entry.kind = KindAt(AT_FDCWD, end->path(), true);
+        entry.outside = entry.kind != EntryKind::Other;
+        return;
     }
-    id = {self.st_dev, self.st_ino};
-    DirPtr dir(::fdopendir(fd), ::closedir);
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        throw ScanError(Describe(path, error));
+    entry.kind = KindAt(end->folder.fd(), end->name, false);
+    entry.leads_to = end->path();
+    if (entry.kind == EntryKind::File && entry.cheat_file_name) {
+        entry.not_cheat_place = !cheat_places.Holds(*end);
+    } else if (entry.kind == EntryKind::Folder) {
+        const std::optional<FolderChain> target = store.OpenFolder(entry.leads_to);
+        entry.not_cheat_place = !target || !cheat_places.Holds(*target);
     }
-    return dir;
-}
-
-// Reads the open folder's entries into `listing` (whose path is set), indexed by folded name.
-void ReadEntries(DIR* dir, Listing& listing, EntryFilter keep, const CollectionBounds& bounds) {
-    const std::string& path = listing.path;
-    std::vector<DiskEntry> entries;
-    std::string arena;
-    arena.reserve(4096); // on the heap from the start: string views into it survive moves
-    std::string folded;
-    for (;;) {
-        errno = 0;
-        const dirent* found = ::readdir(dir);
-        if (found == nullptr) {
-            if (errno != 0) {
-                throw ScanError(Describe(path, errno));
-            }
-            break;
-        }
-        const std::string_view name = found->d_name;
-        if (name == "." || name == "..") {
-            continue;
-        }
-        if (const auto leftover = LeftoverKindOf(name)) {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                S_ISREG(st.st_mode)) {
-                listing.leftovers.push_back(Leftover{*leftover, std::string(name),
-                                                     static_cast<std::int64_t>(st.st_size),
-                                                     static_cast<std::int64_t>(st.st_mtim.tv_sec)});
-            }
-            continue;
-        }
-        DiskEntry entry;
-        // Windows-1252 text keeps ASCII as it is; only other names need the codec.
-        if (IsAscii(name)) {
-            FoldCaseCp1252(name, folded);
-        } else if (auto bytes = TryUtf8ToCp1252(name)) {
-            FoldCaseCp1252(*bytes, folded);
-        } else {
-            entry.cp1252 = false;
-            folded.clear();
-        }
-        unsigned char type = found->d_type;
-        struct stat st {};
-        if (type == DT_UNKNOWN && ::fstatat(::dirfd(dir), found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
-            type = S_ISLNK(st.st_mode)   ? DT_LNK
-                   : S_ISDIR(st.st_mode) ? DT_DIR
-                   : S_ISREG(st.st_mode) ? DT_REG
-                                         : DT_UNKNOWN;
-        }
-        switch (type) {
-        case DT_REG:
-            entry.kind = EntryKind::File;
-            break;
-        case DT_DIR:
-            entry.kind = EntryKind::Folder;
-            break;
-        case DT_LNK:
-            // What the name leads to, as an open() through it would see it.
-            entry.link = true;
-            entry.kind =
-                ::fstatat(::dirfd(dir), found->d_name, &st, 0) == 0 ? KindOf(st.st_mode) : EntryKind::Other;
-            break;
-        default:
-            entry.kind = EntryKind::Other;
-        }
-        if (!keep(ScannedName{name, folded, entry.cp1252, entry.kind})) {
-            continue;
-        }
-        if (entry.link && entry.kind != EntryKind::Other) {
-            entry.outside = !bounds.Contains(Join(path, name));
-        }
-        entry.cheat_file_name = EndsInVrl(entry.cp1252 ? std::string_view(folded) : name);
-        entry.name_at = static_cast<std::uint32_t>(arena.size());
-        entry.name_size = static_cast<std::uint32_t>(name.size());
-        arena.append(name);
-        entry.fold_at = static_cast<std::uint32_t>(arena.size());
-        entry.fold_size = static_cast<std::uint32_t>(folded.size());
-        arena.append(folded);
-        entries.push_back(entry);
-    }
-
-    listing.arena = std::move(arena);
-    listing.entries = std::move(entries);
-    std::vector<std::string_view> keys;
-    std::vector<bool> use;
-    keys.reserve(listing.entries.size());
-    use.reserve(listing.entries.size());
-    for (const DiskEntry& e : listing.entries) {
-        keys.push_back(listing.Folded(e));
-        use.push_back(e.cp1252);
-    }
-    listing.by_fold.Build(std::move(keys), use);
 }
 
 } // namespace
 
-void KeyGroups::Build(std::vector<std::string_view> keys, const std::vector<bool>& use) {
-    keys_ = std::move(keys);
-    const std::size_t n = keys_.size();
-    head_.assign(n, kNone);
-    next_.assign(n, kNone);
-    tail_.assign(n, kNone);
-    std::size_t capacity = 16;
-    while (capacity < 2 * n) {
-        capacity *= 2;
+Listing ScanFolder(const CollectionStore& store, const FolderChain& folder, const std::string& path,
+                   EntryFilter keep, const CheatPlaces& cheat_places) {
+    Listing listing;
+    listing.path = path;
+    try {
+        listing.folder = ReadFolder(folder.fd(), keep);
+    } catch (const std::system_error& e) {
+        throw ScanError(Describe(path, e.code().value()));
     }
-    slots_.assign(capacity, Slot{kNone, 0});
-    mask_ = capacity - 1;
-    const std::hash<std::string_view> hash;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!use.empty() && !use[i]) {
-            continue;
-        }
-        const std::size_t h = hash(keys_[i]);
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
-            const std::uint32_t head = slots_[slot].head;
-            if (head == kNone) {
-                slots_[slot] = Slot{i, tag};
-                head_[i] = i;
-                tail_[i] = i;
-                break;
-            }
-            if (slots_[slot].tag == tag && keys_[head] == keys_[i]) {
-                head_[i] = head;
-                next_[tail_[head]] = i;
-                tail_[head] = i;
-                break;
-            }
+    const std::vector<FolderEntry>& entries = listing.folder.entries();
+    listing.entries.resize(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        DiskEntry& entry = listing.entries[i];
+        const std::string name(listing.folder.Name(i));
+        entry.index = i;
+        entry.cp1252 = entries[i].cp1252;
+        entry.cheat_file_name = IsCheatFileName(name); // ".vrl" is ASCII: the same in UTF-8
+        if (entries[i].kind == EntryKind::Link) {
+            FollowLink(store, folder, name, cheat_places, entry);
+        } else {
+            entry.kind = entries[i].kind;
         }
     }
+    return listing;
 }
 
-std::uint32_t KeyGroups::Head(std::string_view key) const {
-    if (slots_.empty()) {
-        return kNone;
-    }
-    const std::size_t h = std::hash<std::string_view>()(key);
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
-        const Slot& s = slots_[slot];
-        if (s.head == kNone || (s.tag == tag && keys_[s.head] == key)) {
-            return s.head;
-        }
-    }
-}
-
-std::optional<std::uint32_t> Listing::Find(std::string_view level) const {
-    thread_local std::string wanted;
-    FoldCaseCp1252(level, wanted);
-    const std::uint32_t head = by_fold.Head(wanted);
-    if (head == KeyGroups::kNone) {
-        return std::nullopt;
-    }
-    if (by_fold.Next(head) == KeyGroups::kNone) {
-        return head; // the one match, whatever its case
-    }
-    const std::string exact = Cp1252ToUtf8(level);
-    std::uint32_t first = head;
-    for (std::uint32_t i = head; i != KeyGroups::kNone; i = by_fold.Next(i)) {
-        if (Name(entries[i]) == exact) {
-            return i;
-        }
-        if (Name(entries[i]) < Name(entries[first])) {
-            first = i;
-        }
-    }
-    return first;
-}
-
-std::vector<std::uint32_t> Listing::SameFold(std::uint32_t index) const {
-    if (!entries[index].cp1252) {
-        return {index};
-    }
-    std::vector<std::uint32_t> members;
-    for (std::uint32_t i = by_fold.HeadOf(index); i != KeyGroups::kNone; i = by_fold.Next(i)) {
-        members.push_back(i);
-    }
-    std::sort(members.begin(), members.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return Name(entries[a]) < Name(entries[b]); });
-    return members;
-}
-
-CollectionBounds CollectionBounds::OfWorkingFolder() {
-    std::unique_ptr<char, void (*)(void*)> real(::realpath(".", nullptr), std::free);
-    if (!real) {
-        throw ScanError(Describe("", errno));
-    }
-    return CollectionBounds(real.get());
-}
-
-bool CollectionBounds::Contains(const std::string& native_path) const {
-    std::unique_ptr<char, void (*)(void*)> real(::realpath(native_path.c_str(), nullptr), std::free);
-    if (!real) {
-        if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP || errno == EACCES) {
-            return true; // it leads nowhere that can be read
-        }
-        throw ScanError("cannot follow " + native_path + ": " + std::strerror(errno));
-    }
-    const std::string_view target = real.get();
-    return real_ == "/" || target == real_ || (target.starts_with(real_) && target[real_.size()] == '/');
-}
-
-std::optional<Leftover::Kind> LeftoverKindOf(std::string_view name) {
-    constexpr std::string_view kStart = ".vantorel-";
-    if (name.size() <= kStart.size() + 4 || !name.starts_with(kStart)) {
-        return std::nullopt;
-    }
-    if (name.ends_with(".tmp")) {
-        return Leftover::Kind::Temp;
-    }
-    if (name.ends_with(".bak")) {
-        return Leftover::Kind::Backup;
-    }
-    return std::nullopt;
-}
-
-FolderTree::FolderTree(const std::string& path, EntryFilter keep, const CollectionBounds& bounds,
-                       bool outside)
+FolderTree::FolderTree(const CollectionStore& store, const std::string& path, EntryFilter keep,
+                       const CheatPlaces& cheat_places, bool outside)
     : outside_(outside) {
-    Listing root;
-    root.path = path;
-    listings_.push_back(std::move(root));
     if (outside_) {
+        Listing root;
+        root.path = path;
+        listings_.push_back(std::move(root));
         return;
     }
+    const auto open = [&](const std::string& folder) {
+        errno = ENOENT;
+        std::optional<FolderChain> chain = store.OpenFolder(folder);
+        if (!chain) {
+            throw ScanError(Describe(folder, errno));
+        }
+        return std::move(*chain);
+    };
     std::map<FolderId, std::int32_t> scanned;
     {
-        FolderId id;
-        DirPtr dir = OpenFolder(path, id);
-        ReadEntries(dir.get(), listings_[0], keep, bounds);
-        scanned.emplace(id, 0);
+        const FolderChain root = open(path);
+        listings_.push_back(ScanFolder(store, root, path, keep, cheat_places));
+        scanned.emplace(root.id(), 0);
     }
     // The folder entries still to follow, by the links on their way and then their paths, so
     // that each real folder is scanned under its plainest name whatever order readdir gives.
@@ -314,24 +124,17 @@ FolderTree::FolderTree(const std::string& path, EntryFilter keep, const Collecti
     while (!pending.empty()) {
         auto [links, child_path, parent, entry] = pending.top();
         pending.pop();
-        struct stat st {};
-        if (::stat(child_path.c_str(), &st) == 0) {
-            if (const auto known = scanned.find({st.st_dev, st.st_ino}); known != scanned.end()) {
-                listings_[parent].entries[entry].listing = known->second;
-                continue; // another name of a folder scanned already
-            }
+        const FolderChain child = open(child_path);
+        if (const auto known = scanned.find(child.id()); known != scanned.end()) {
+            listings_[parent].entries[entry].listing = known->second;
+            continue; // another name of a folder scanned already
         }
-        FolderId id;
-        DirPtr dir = OpenFolder(child_path, id);
         const auto index = static_cast<std::int32_t>(listings_.size());
-        Listing child;
-        child.path = std::move(child_path);
-        child.parent = static_cast<std::int32_t>(parent);
-        child.parent_entry = entry;
-        listings_.push_back(std::move(child));
-        ReadEntries(dir.get(), listings_.back(), keep, bounds);
-        dir.reset();
-        scanned.emplace(id, index);
+        Listing listing = ScanFolder(store, child, child_path, keep, cheat_places);
+        listing.parent = static_cast<std::int32_t>(parent);
+        listing.parent_entry = entry;
+        listings_.push_back(std::move(listing));
+        scanned.emplace(child.id(), index);
         listings_[parent].entries[entry].listing = index;
         push_folders(static_cast<std::uint32_t>(index), links);
     }
@@ -363,15 +166,6 @@ FolderTree::Resolved FolderTree::Resolve(const std::vector<std::string_view>& le
         current = static_cast<std::size_t>(entry.listing);
     }
     return {};
-}
-
-Listing ScanFolder(const std::string& path, EntryFilter keep, const CollectionBounds& bounds) {
-    Listing listing;
-    listing.path = path;
-    FolderId id;
-    DirPtr dir = OpenFolder(path, id);
-    ReadEntries(dir.get(), listing, keep, bounds);
-    return listing;
 }
 
 } // namespace vantorel::check

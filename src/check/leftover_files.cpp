@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "leftover_files.h"
 
-#include "collection_files.h"
+#include "collection_paths.h"
 #include "display.h"
+#include "unique_fd.h"
 
 #include <cerrno>
 #include <cstring>
@@ -62,38 +63,51 @@ Finding BackupFileFinding(const Listing& listing, const Leftover& leftover, std:
     return finding;
 }
 
-std::optional<std::string> FirstLineOf(const std::string& native_path) {
-    const int fd = ::open(native_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        throw ScanError("cannot read " + ShowPath(native_path) + ": " + std::strerror(errno));
+namespace {
+
+// The status of the entry at `native_path` as the store finds it (its link followed when
+// `follow`); false with errno set when there is none.
+bool StatusOf(const CollectionStore& store, const std::string& native_path, bool follow, struct stat& st) {
+    const NativeSplit split = SplitNativePath(native_path);
+    const std::optional<FolderChain> folder = store.OpenFolder(split.folder);
+    if (!folder) {
+        errno = ENOENT;
+        return false;
     }
-    std::string bytes(4096, '\0');
-    std::size_t size = 0;
-    int error = 0;
+    if (!follow) {
+        return ::fstatat(folder->fd(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    const std::optional<StoreEntry> entry = store.Follow(*folder, split.name);
+    if (!entry || !entry->exists) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::fstatat(entry->folder.fd(), entry->name.c_str(), &st,
+                     entry->outside() ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+} // namespace
+
+std::optional<std::string> FirstLineOf(const CollectionStore& store, const std::string& native_path) {
+    const NativeSplit split = SplitNativePath(native_path);
+    const std::optional<FolderChain> folder = store.OpenFolder(split.folder);
+    const UniqueFd fd(
+        folder ? ::openat(folder->fd(), split.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+               : -1);
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
+    int error = !fd                           ? (folder ? errno : ENOENT)
+                : ::fstat(fd.get(), &st) != 0 ? errno
+                : !S_ISREG(st.st_mode)        ? EINVAL
+                                              : 0;
+    std::string bytes(4096, '\0');
+    ssize_t got = 0;
+    if (error == 0 && (got = ReadAllAt(fd.get(), bytes.data(), bytes.size(), 0)) < 0) {
         error = errno;
-    } else if (!S_ISREG(st.st_mode)) {
-        error = EINVAL;
     }
-    while (error == 0 && size < bytes.size()) {
-        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            error = errno;
-        } else if (got == 0) {
-            break;
-        } else {
-            size += static_cast<std::size_t>(got);
-        }
-    }
-    ::close(fd);
     if (error != 0) {
         throw ScanError("cannot read " + ShowPath(native_path) + ": " + std::strerror(error));
     }
-    bytes.resize(size);
+    bytes.resize(static_cast<std::size_t>(got));
     const std::size_t end = bytes.find_first_of("\r\n");
     if (end == std::string::npos) {
         return std::nullopt;
@@ -102,16 +116,17 @@ std::optional<std::string> FirstLineOf(const std::string& native_path) {
     return bytes;
 }
 
-bool ChangedBefore(const std::string& cheat_path, const std::string& backup_path) {
+bool ChangedBefore(const CollectionStore& store, const std::string& cheat_path,
+                   const std::string& backup_path) {
     struct stat cheat {};
     struct stat backup {};
-    if (::stat(cheat_path.c_str(), &cheat) != 0) {
+    if (!StatusOf(store, cheat_path, true, cheat)) {
         if (errno == ENOENT) {
             return false;
         }
         throw ScanError("cannot read " + ShowPath(cheat_path) + ": " + std::strerror(errno));
     }
-    if (::lstat(backup_path.c_str(), &backup) != 0) {
+    if (!StatusOf(store, backup_path, false, backup)) {
         throw ScanError("cannot read " + ShowPath(backup_path) + ": " + std::strerror(errno));
     }
     if (cheat.st_ctim.tv_sec != backup.st_ctim.tv_sec) {
@@ -141,15 +156,18 @@ std::optional<std::string> ShellQuoted(std::string_view text) {
     return out + "'";
 }
 
-void RemoveStaleTempFiles(Report& report, std::int64_t now) {
+void RemoveStaleTempFiles(const CollectionStore& store, Report& report, std::int64_t now) {
     const auto remove = [&](Finding& finding) {
         if (finding.kind != FindingKind::TempFile || !finding.relistable || finding.mended) {
             return;
         }
         const std::string& path = finding.paths.front();
+        const NativeSplit split = SplitNativePath(path);
+        // The check and the removal go through one descriptor of the file's folder.
+        const std::optional<FolderChain> folder = store.OpenFolder(split.folder);
         struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0) {
-            if (errno == ENOENT) {
+        if (!folder || ::fstatat(folder->fd(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (!folder || errno == ENOENT) {
                 finding.mended = true; // gone already
             } else {
                 report.removal_errors.push_back(ShowPath(path) + ": " + std::strerror(errno));
@@ -162,7 +180,7 @@ void RemoveStaleTempFiles(Report& report, std::int64_t now) {
                 "it was changed since the check, so a write may still be using it";
             return;
         }
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        if (::unlinkat(folder->fd(), split.name.c_str(), 0) != 0 && errno != ENOENT) {
             report.removal_errors.push_back(ShowPath(path) + ": " + std::strerror(errno));
             return;
         }

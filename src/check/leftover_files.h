@@ -5,6 +5,7 @@
 #pragma once
 
 #include "checker.h"
+#include "collection_store.h"
 #include "folder_scan.h"
 
 #include <cstdint>
@@ -28,12 +29,13 @@ Finding BackupFileFinding(const Listing& listing, const Leftover& leftover, std:
 
 // The first line of a backup (a cheat file begins with its game's name), at most 4096 bytes;
 // nothing when no line break ends it within them. Throws ScanError when it cannot be read.
-std::optional<std::string> FirstLineOf(const std::string& native_path);
+std::optional<std::string> FirstLineOf(const CollectionStore& store, const std::string& native_path);
 
-// Whether the file at `cheat_path` (links followed) had its status last changed before the
-// backup at `backup_path` was made; false when no file is there. Throws ScanError when either
-// cannot be read.
-bool ChangedBefore(const std::string& cheat_path, const std::string& backup_path);
+// Whether the file at `cheat_path` (links followed by the store) had its status last changed
+// before the backup at `backup_path` was made; false when no file is there. Throws ScanError
+// when either cannot be read.
+bool ChangedBefore(const CollectionStore& store, const std::string& cheat_path,
+                   const std::string& backup_path);
 
 // `text` as one single-quoted shell word; nothing when it holds a control character or bytes
 // that are not UTF-8, which a command shown on one line cannot carry.
@@ -41,6 +43,6 @@ std::optional<std::string> ShellQuoted(std::string_view text);
 
 // Removes every temporary file found that still has not been modified for kStaleTempSeconds
 // (checked again just before), and marks its finding mended. Failures go to removal_errors.
-void RemoveStaleTempFiles(Report& report, std::int64_t now);
+void RemoveStaleTempFiles(const CollectionStore& store, Report& report, std::int64_t now);
 
 } // namespace vantorel::check

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A type's list file: its line breaks, a NUL, and each entry against the cheat folder.
 #include "cheat_file.h"
-#include "collection_files.h"
+#include "collection_paths.h"
 #include "cp1252.h"
 #include "display.h"
 #include "finding_text.h"
@@ -102,14 +102,18 @@ void TypeChecker::CheckEntries() {
         }
     }
 
-    // Names that share one cheat file: equal once folded, with "/" taken as "\".
+    // Names that share one cheat file: the levels of their paths equal once folded, whichever
+    // separators (and how many in a row) stand between them.
     std::string arena;
     std::vector<std::size_t> at(entries_.size() + 1, 0);
     std::string folded;
     for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        FoldCaseCp1252(entries_[i], folded);
-        std::replace(folded.begin(), folded.end(), '/', '\\');
-        arena += folded;
+        const std::string path = CheatFileName(type_, entries_[i]);
+        for (const std::string_view level : PathLevels(path)) {
+            FoldCaseCp1252(level, folded);
+            arena += folded;
+            arena += '\\';
+        }
         at[i + 1] = arena.size();
     }
     std::vector<std::string_view> keys(entries_.size());
@@ -207,7 +211,8 @@ void TypeChecker::ReportSharedFile(const std::vector<std::uint32_t>& group,
                 (listed.empty() ? "" : ", ") + Quoted(entries_[i]) + " (line " + std::to_string(i + 1) + ")";
         }
         finding.message = listed +
-                          (only_case ? " differ only in case" : " differ only in case or in \\ against /") +
+                          (only_case ? " differ only in case"
+                                     : " differ only in case or in the separators between their levels") +
                           ": they share one cheat file";
     }
     list_findings_.push_back(std::move(finding));

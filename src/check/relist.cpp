@@ -1,19 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --relist: the one operation of the checker that writes.
-#include "cheat_file.h"
 #include "checker.h"
-#include "collection_lock.h"
+#include "collection_store.h"
 #include "display.h"
 #include "errors.h"
 #include "game_list.h"
 #include "leftover_files.h"
-#include "line_text.h"
 
 #include <ctime>
 
 namespace vantorel::check {
 
 void Relist(Report& report) {
+    const CollectionStore store;
     for (TypeReport& type_report : report.types) {
         std::vector<Finding*> orphans;
         for (Finding& finding : type_report.findings) {
@@ -24,23 +23,18 @@ void Relist(Report& report) {
         if (orphans.empty()) {
             continue;
         }
-        const MachineTypeNames& names = NamesOf(type_report.type);
         try {
-            const CollectionLock lock(names.add_write_list);
-            const ListFile read = ReadListFile(type_report.type, names.add_read_list);
-            const std::string& current = read.bytes;
-            if (read.path != type_report.list_path || current != type_report.list_bytes) {
+            // The same locked update as an add's: the list re-read, compared with what was
+            // checked, the names appended by the add's rule and written back to the file read.
+            GameListUpdate list(store, type_report.type);
+            if (list.read().name != type_report.list_path || list.read().bytes != type_report.list_bytes) {
                 type_report.relist_error = ShowPath(type_report.list_path) + " changed while it was checked";
                 continue;
             }
-            std::string text = NormalizeLineBreaks(current);
-            if (text.find('\0') != std::string::npos) {
-                throw ListHoldsNul(names.add_read_list);
-            }
             for (const Finding* orphan : orphans) {
-                text = AppendLine(text, orphan->names.front());
+                list.AppendGameName(orphan->names.front());
             }
-            WriteListFile(type_report.type, read, text);
+            list.Write();
         } catch (const CheatError& e) {
             type_report.relist_error = MessageInUtf8(e, ShowName);
             continue;
@@ -54,7 +48,7 @@ void Relist(Report& report) {
             }
         }
     }
-    RemoveStaleTempFiles(report, std::time(nullptr));
+    RemoveStaleTempFiles(store, report, std::time(nullptr));
 }
 
 } // namespace vantorel::check

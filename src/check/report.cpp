@@ -11,10 +11,11 @@ namespace vantorel::check {
 
 namespace {
 
-constexpr std::array<FindingKind, 12> kKinds = {
-    FindingKind::ListNul, FindingKind::MixedBreaks, FindingKind::EmptyEntry,    FindingKind::UnsafeName,
-    FindingKind::Missing, FindingKind::Duplicate,   FindingKind::CaseDuplicate, FindingKind::CaseClash,
-    FindingKind::Orphan,  FindingKind::OutsideLink, FindingKind::TempFile,      FindingKind::BackupFile,
+constexpr std::array<FindingKind, 13> kKinds = {
+    FindingKind::ListNul,    FindingKind::MixedBreaks, FindingKind::EmptyEntry,    FindingKind::UnsafeName,
+    FindingKind::Missing,    FindingKind::Duplicate,   FindingKind::CaseDuplicate, FindingKind::CaseClash,
+    FindingKind::Orphan,     FindingKind::OutsideLink, FindingKind::MisplacedLink, FindingKind::TempFile,
+    FindingKind::BackupFile,
 };
 
 // The message with what --relist did or would not do.

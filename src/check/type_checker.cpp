@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "type_checker.h"
 
-#include "collection_files.h"
+#include "collection_paths.h"
 #include "display.h"
 #include "errors.h"
-#include "file_io.h"
 #include "finding_text.h"
 #include "game_list.h"
 
@@ -26,11 +25,10 @@ bool KeepInTypeFolder(const ScannedName&) {
 TypeReport TypeChecker::Run() {
     report_.type = type_;
     CheckNames();
-    report_.list_bytes = ReadWholeFile(report_.list_path, {names_.main_list}, kMaxListBytes);
     CheckListLink();
     const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
-    tree_.emplace(report_.cheat_folder, KeepInTypeFolder, bounds_, folder.outside);
-    prefix_levels_ = PathLevels(CheatFolderPrefix(type_)).size() - 1;
+    tree_.emplace(store_, report_.cheat_folder, KeepInTypeFolder, cheat_places_, folder.outside);
+    prefix_levels_ = PathLevels(CheatFolderPrefix(type_)).size();
 
     CheckListText();
     CheckEntries();
@@ -52,15 +50,13 @@ TypeReport TypeChecker::Run() {
 // The list file and the type's folder, each found by the library's rule among the names that
 // differ only in case (for the list, FindListFile: the first in byte order).
 void TypeChecker::CheckNames() {
-    const auto main = collection_.Find(names_.main_list);
-    const std::optional<std::string> list = FindListFile(type_);
-    if (!list) {
-        throw CannotOpenFile(names_.main_list);
-    }
-    report_.list_path = *list;
+    const auto main = FindListFile(collection_.folder, type_);
+    ListFile list = ReadListFile(store_, type_, names_.main_list);
+    report_.list_path = std::move(list.name);
+    report_.list_bytes = std::move(list.bytes);
     report_.list_is_relistable = true;
-    if (collection_.Clashes(*main)) {
-        std::string consequence = "every read and write of the list uses " + ShowPath(*list);
+    if (main && collection_.Clashes(*main)) {
+        std::string consequence = "every read and write of the list uses " + ShowPath(report_.list_path);
         structure_findings_.push_back(
             CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
     }

@@ -17,10 +17,10 @@ namespace vantorel::check {
 
 class TypeChecker {
 public:
-    TypeChecker(TMachineType type, const Listing& collection, const Listing& cheats,
-                const CollectionBounds& bounds, std::int64_t now)
-        : type_(type), names_(NamesOf(type)), collection_(collection), cheats_(cheats), bounds_(bounds),
-          now_(now) {}
+    TypeChecker(TMachineType type, const CollectionStore& store, const CheatPlaces& cheat_places,
+                const Listing& collection, const Listing& cheats, std::int64_t now)
+        : type_(type), names_(NamesOf(type)), store_(store), cheat_places_(cheat_places),
+          collection_(collection), cheats_(cheats), now_(now) {}
 
     // The type's report: list findings by line, then findings on disk by path.
     TypeReport Run();
@@ -51,9 +51,10 @@ private:
 
     TMachineType type_;
     const MachineTypeNames& names_;
+    const CollectionStore& store_;
+    const CheatPlaces& cheat_places_;
     const Listing& collection_;
     const Listing& cheats_;
-    const CollectionBounds& bounds_;
     std::int64_t now_;
     // The list lines that reach through each link out of the collection, by the link's entry.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::size_t>> outside_lines_;

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cheat_backup.h"
 
+#include "collection_paths.h"
 #include "errors.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,102 +13,77 @@ namespace vantorel {
 
 namespace {
 
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
-std::string RandomSuffix() {
-    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937 generator{std::random_device{}()};
-    std::uniform_int_distribution<std::size_t> pick(0, sizeof kLetters - 2);
-    std::string suffix(6, ' ');
-    for (char& c : suffix) {
-        c = kLetters[pick(generator)];
-    }
-    return suffix;
-}
-
-// Errors of link() that say this file system, or this file, takes no second hard link: vfat and
+// Errors of linkat() that say this file system, or this file, takes no second hard link: vfat and
 // exFAT, a file at its link limit, or one of another user under fs.protected_hardlinks.
 bool NoHardLinkHere(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == EMLINK;
 }
 
-// Copies the bytes of `from` (whose status is `st`) to the new file `to`, with its permission
-// bits and, where this user may, its owner. The error of the first step that failed, or 0; a
-// copy that failed is removed again.
-int CopyFile(const std::string& from, const struct stat& st, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (in < 0) {
+// Copies the bytes of `from` (whose status is `st`) to the new file `to`, both in `folder`, with
+// its permission bits and owner where they can be kept. The error of the first step that failed,
+// or 0; a copy that failed is removed again.
+int CopyFile(int folder, const std::string& from, const struct stat& st, const std::string& to) {
+    const UniqueFd in(::openat(folder, from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!in) {
         return errno;
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
+    UniqueFd out(::openat(folder, to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!out) {
+        return errno;
     }
     int error = 0;
     char buffer[65536];
-    while (error == 0) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno != EINTR) {
-                error = errno;
-            }
-            continue;
-        }
+    for (off_t at = 0; error == 0;) {
+        const ssize_t got = ReadAllAt(in.get(), buffer, sizeof buffer, at);
         if (got == 0) {
             break;
         }
-        for (ssize_t done = 0; done < got && error == 0;) {
-            const ssize_t put = ::write(out, buffer + done, static_cast<std::size_t>(got - done));
-            if (put < 0) {
-                error = errno == EINTR ? 0 : errno;
-                continue;
-            }
-            done += put;
+        if (got < 0 || !WriteAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(got)))) {
+            error = errno;
         }
+        at += got;
     }
-    if (error == 0 && ::fchmod(out, st.st_mode & 07777) != 0) {
+    if (error == 0 && ::fchown(out.get(), st.st_uid, st.st_gid) != 0 && !KeepsNoModes(errno)) {
         error = errno;
     }
-    if (error == 0 && ::fchown(out, st.st_uid, st.st_gid) != 0 && errno != EPERM) {
+    if (error == 0 && ::fchmod(out.get(), st.st_mode & 07777) != 0 && !KeepsNoModes(errno)) {
         error = errno;
     }
-    if (error == 0 && ::fsync(out) != 0) {
+    if (error == 0 && ::fsync(out.get()) != 0) {
         error = errno;
     }
-    if (::close(out) != 0 && error == 0) {
+    if (!out.Close() && error == 0) {
         error = errno;
     }
-    ::close(in);
     if (error != 0) {
-        ::unlink(to.c_str());
+        ::unlinkat(folder, to.c_str(), 0);
     }
     return error;
 }
 
 } // namespace
 
-std::optional<CheatBackup> CheatBackup::Keep(const std::string& native_path, const ShownName& shown) {
-    const std::string target = FollowLinks(native_path);
+std::optional<CheatBackup> CheatBackup::Keep(const StoreEntry& cheat, const ShownName& shown) {
+    const int folder = cheat.folder.fd();
     struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!cheat.exists || cheat.outside() ||
+        ::fstatat(folder, cheat.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
         return std::nullopt;
     }
-    const std::string folder = FolderOf(target);
+    UniqueFd own(::dup(folder));
+    if (!own) {
+        throw CannotCreateFile(shown.text, shown.encoding);
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string backup = folder + "/.vantorel-" + RandomSuffix() + ".bak";
-        int error = ::link(target.c_str(), backup.c_str()) == 0 ? 0 : errno;
+        std::string backup = NewLeftoverName(LeftoverKind::Backup);
+        int error = ::linkat(folder, cheat.name.c_str(), folder, backup.c_str(), 0) == 0 ? 0 : errno;
         if (NoHardLinkHere(error)) {
-            error = CopyFile(target, st, backup);
+            error = CopyFile(folder, cheat.name, st, backup);
         }
         if (error == 0) {
-            return CheatBackup(target, std::move(backup));
+            return CheatBackup(std::move(own), cheat.name, std::move(backup));
         }
-        if (error == ENOSPC || error == EDQUOT || error == EFBIG) {
+        if (IsOutOfSpace(error)) {
             throw StreamWriteError();
         }
         if (error != EEXIST) {
@@ -119,12 +93,30 @@ std::optional<CheatBackup> CheatBackup::Keep(const std::string& native_path, con
     throw CannotCreateFile(shown.text, shown.encoding);
 }
 
-bool CheatBackup::Restore() {
-    return std::rename(backup_.c_str(), target_.c_str()) == 0;
+CheatBackup::~CheatBackup() {
+    if (!folder_) {
+        return; // moved from
+    }
+    if (state_ == State::Kept) {
+        ::unlinkat(folder_.get(), backup_.c_str(), 0); // the old file was never replaced
+    } else if (state_ == State::Replaced) {
+        [[maybe_unused]] const bool restored = Restore(); // if not, the backup stays
+    }
 }
 
-void CheatBackup::Discard() {
-    ::unlink(backup_.c_str());
+bool CheatBackup::Restore() {
+    if (::renameat(folder_.get(), backup_.c_str(), folder_.get(), target_.c_str()) != 0) {
+        state_ = State::Done; // the backup stays: the only copy of the old cheat
+        return false;
+    }
+    ::fsync(folder_.get());
+    state_ = State::Done;
+    return true;
+}
+
+void CheatBackup::Commit() {
+    ::unlinkat(folder_.get(), backup_.c_str(), 0);
+    state_ = State::Done;
 }
 
 } // namespace vantorel

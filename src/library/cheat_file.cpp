@@ -2,14 +2,27 @@
 #include "cheat_file.h"
 
 #include "cheat_backup.h"
-#include "collection_files.h"
-#include "collection_lock.h"
+#include "collection_paths.h"
+#include "collection_store.h"
+#include "cp1252.h"
 #include "errors.h"
 #include "game_list.h"
-#include "inside_collection.h"
 #include "line_text.h"
 
+#include <algorithm>
+
 namespace vantorel {
+
+namespace {
+
+// Where a backup in the cheat's folder is, as failure messages name collection paths.
+std::string ShownBackup(const StoreEntry& cheat, const CheatBackup& backup) {
+    std::string path = TryUtf8ToCp1252(Join(cheat.folder.path(), backup.name())).value_or(backup.name());
+    std::replace(path.begin(), path.end(), '/', '\\');
+    return path;
+}
+
+} // namespace
 
 std::string CheatFileName(TMachineType type, std::string_view name) {
     std::string path(CheatFolderPrefix(type));
@@ -20,13 +33,16 @@ std::string CheatFileName(TMachineType type, std::string_view name) {
 
 std::string LoadCheatText(TMachineType type, std::string_view name) {
     const std::string path = CheatFileName(type, name);
-    if (!IsSafeCollectionPath(path)) {
+    const CollectionStore store;
+    const std::optional<StoreEntry> cheat =
+        IsSafeCollectionPath(path) ? store.Find(path, MatchRule::ExactFirst) : std::nullopt;
+    if (!cheat) {
         throw CannotOpenFile(path);
     }
     try {
         // Most cheats already break every line with CR LF: normalised in place, they are not
         // copied again on their way to the text area.
-        std::string text = ReadCollectionFile(path, kMaxCheatBytes);
+        std::string text = store.Read(*cheat, {path}, kMaxCheatBytes);
         NormalizeLineBreaksInPlace(text);
         return text;
     } catch (const FileTooLarge&) {
@@ -37,53 +53,42 @@ std::string LoadCheatText(TMachineType type, std::string_view name) {
 std::string ComposeCheatText(std::string_view name, std::string_view body) {
     std::string text = AppendLine("", name);
     for (int i = 0; i < 4; ++i) {
-        text = AppendLine(text, "");
+        AppendLineInPlace(text, "");
     }
-    return AppendLine(text, body);
+    AppendLineInPlace(text, body);
+    return text;
 }
 
 void SaveNewCheat(TMachineType type, std::string_view name, std::string_view body) {
-    const MachineTypeNames& names = NamesOf(type);
-    const CollectionLock lock(names.add_write_list);
-    // Step 1 is AppendGameName, taken apart: the NUL check needs the list before the name, and
-    // step 3 writes back the very file read here.
-    ListFile read = ReadListFile(type, names.add_read_list);
-    std::string list = std::move(read.bytes); // a list of many names is not copied here
-    NormalizeLineBreaksInPlace(list);
-    if (list.find('\0') != std::string::npos) {
-        throw ListHoldsNul(names.add_read_list);
-    }
+    const CollectionStore store;
+    GameListUpdate list(store, type);
+    list.AppendGameName(name); // step 1
     const std::string path = CheatFileName(type, name);
-    const std::optional<std::string> cheat =
-        IsSafeCollectionPath(path) ? ResolveForWriting(path) : std::nullopt;
-    if (!cheat) {
+    const std::optional<StoreEntry> cheat =
+        IsSafeCollectionPath(path) ? store.Find(path, MatchRule::ExactFirst, true) : std::nullopt;
+    if (!cheat || !CheatPlaces(store).Holds(*cheat)) {
         throw CannotCreateFile(path);
     }
-    // Both targets are checked before anything is written, so that a list linked out of the
-    // collection leaves no unlisted cheat behind.
-    RequireInsideCollection(*cheat, {path});
-    RequireInsideCollection(read.path, {names.add_write_list});
+    // Checked before anything is written, so that a list linked out of the collection leaves no
+    // unlisted cheat behind.
+    list.RequireWritable();
     // A cheat written anew stays when step 3 fails (an orphan that --relist can list); one that
     // replaced an old cheat gives way to it again.
     std::optional<CheatBackup> backup = CheatBackup::Keep(*cheat, {path});
-    try {
-        WriteCollectionFileAt(*cheat, ComposeCheatText(name, body), path);
-    } catch (...) {
-        if (backup) {
-            backup->Discard(); // the old file was never replaced
-        }
-        throw;
+    store.Write(*cheat, ComposeCheatText(name, body), {path}); // step 2
+    if (backup) {
+        backup->Replaced();
     }
     try {
-        WriteListFile(type, read, AppendLine(list, name));
-    } catch (...) {
-        if (backup) {
-            backup->Restore();
+        list.Write(); // step 3
+    } catch (const CheatError& failure) {
+        if (backup && !backup->Restore()) {
+            throw OldCheatKept(failure, ShownBackup(*cheat, *backup));
         }
         throw;
     }
     if (backup) {
-        backup->Discard();
+        backup->Commit();
     }
 }
 

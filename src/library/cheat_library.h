@@ -6,7 +6,8 @@
 
 #include "cheat_export.h"
 #include "cheat_file.h"
-#include "collection_files.h"
+#include "collection_paths.h"
+#include "collection_store.h"
 #include "cp1252.h"
 #include "display_order.h"
 #include "errors.h"

@@ -166,18 +166,4 @@ void SortForDisplay(std::string_view text, std::vector<DisplayEntry>& entries) {
     SortEntries(entries, [text](std::uint32_t start) { return EntryAt(text, start); });
 }
 
-void SortForDisplay(std::vector<std::string>& names) {
-    std::vector<DisplayEntry> entries(names.size()); // each name's index stands for its start
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        entries[i] = {DisplayKey(names[i]), static_cast<std::uint32_t>(i)};
-    }
-    SortEntries(entries, [&names](std::uint32_t index) { return std::string_view(names[index]); });
-    std::vector<std::string> sorted;
-    sorted.reserve(names.size());
-    for (const DisplayEntry& entry : entries) {
-        sorted.push_back(std::move(names[entry.start]));
-    }
-    names = std::move(sorted);
-}
-
 } // namespace vantorel

@@ -36,7 +36,4 @@ static_assert(sizeof(DisplayEntry) == 12);
 // in file order). Each name runs from its start to the next CR, LF or NUL, or the text's end.
 void SortForDisplay(std::string_view text, std::vector<DisplayEntry>& entries);
 
-// The same order for names held one string each.
-void SortForDisplay(std::vector<std::string>& names);
-
 } // namespace vantorel

@@ -51,6 +51,15 @@ public:
         : CheatError("Cannot create file " + std::string(path), encoding) {}
 };
 
+// A failed add whose old cheat could not be put back: `failure`'s message, and where the old
+// cheat stays (the only copy of it, which vantorel-check reports).
+class OldCheatKept : public CheatError {
+public:
+    OldCheatKept(const CheatError& failure, std::string_view kept_as)
+        : CheatError(std::string(failure.what()) + "; the old cheat is kept as " + std::string(kept_as),
+                     failure.encoding()) {}
+};
+
 // A write that could not be completed (full disk, file-size limit, I/O error).
 class StreamWriteError : public CheatError {
 public:

@@ -1,169 +1,117 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "file_io.h"
 
+#include "collection_paths.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace vantorel {
 
 namespace {
 
-// Closes a descriptor on every path out of a function unless released.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    int get() const { return fd_; }
-    // Closes now and reports whether the close succeeded (a failed close can lose data).
-    bool Close() {
-        const int fd = fd_;
-        fd_ = -1;
-        return ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) {
-        return ".";
-    }
-    return slash == 0 ? "/" : path.substr(0, slash);
+[[noreturn]] void ThrowCannotCreate(const ShownName& shown) {
+    throw CannotCreateFile(shown.text, shown.encoding);
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    const char* p = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, p, left < (1u << 30) ? left : (1u << 30));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
+// Whether the open file's first bytes are exactly `prefix`, read in pieces.
+bool StartsWith(int fd, std::string_view prefix) {
+    std::string chunk(std::min<std::size_t>(prefix.size(), 1 << 16), '\0');
+    for (std::size_t at = 0; at < prefix.size();) {
+        const std::size_t want = std::min(chunk.size(), prefix.size() - at);
+        if (ReadAllAt(fd, chunk.data(), want, static_cast<off_t>(at)) != static_cast<ssize_t>(want) ||
+            prefix.substr(at, want) != std::string_view(chunk.data(), want)) {
             return false;
         }
-        p += written;
-        left -= static_cast<std::size_t>(written);
+        at += want;
     }
     return true;
 }
+
+void WriteInPlace(int folder, const std::string& name, std::string_view bytes, const ShownName& shown,
+                  InPlace in_place) {
+    UniqueFd fd(::openat(folder, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        ThrowCannotCreate(shown);
+    }
+    const auto old_size = static_cast<std::size_t>(st.st_size);
+    const std::size_t overlap = std::min(old_size, bytes.size());
+    std::string old; // the old bytes that the new ones overwrite, to put back on a failure
+    if (in_place == InPlace::ExtendOnly) {
+        if (old_size > bytes.size() || !StartsWith(fd.get(), bytes.substr(0, old_size))) {
+            ThrowCannotCreate(shown); // not an extension: only a temporary file could do it safely
+        }
+    } else {
+        old.resize(overlap);
+        if (ReadAllAt(fd.get(), old.data(), overlap, 0) != static_cast<ssize_t>(overlap)) {
+            ThrowCannotCreate(shown);
+        }
+    }
+    // Cutting back and overwriting bytes already there need no room, so the old file comes back
+    // on a full disk and past the file-size limit too.
+    const auto put_back = [&] {
+        if (!old.empty()) {
+            [[maybe_unused]] const bool rewritten = WriteAllAt(fd.get(), old, 0);
+        }
+        [[maybe_unused]] const int cut = ::ftruncate(fd.get(), st.st_size);
+        ::fsync(fd.get());
+        throw StreamWriteError();
+    };
+    if (bytes.size() > old_size &&
+        (!WriteAllAt(fd.get(), bytes.substr(old_size), st.st_size) || ::fsync(fd.get()) != 0)) {
+        old.clear(); // nothing of the old bytes was touched yet
+        put_back();
+    }
+    if (in_place == InPlace::Rewrite && std::string_view(old) != bytes.substr(0, overlap) &&
+        (!WriteAllAt(fd.get(), bytes.substr(0, overlap), 0) || ::fsync(fd.get()) != 0)) {
+        put_back();
+    }
+    if (bytes.size() < old_size &&
+        (::ftruncate(fd.get(), static_cast<off_t>(bytes.size())) != 0 || ::fsync(fd.get()) != 0)) {
+        put_back();
+    }
+    // A close that fails may have lost what it flushed: the old bytes go back through a second
+    // descriptor.
+    UniqueFd again(::dup(fd.get()));
+    if (!fd.Close()) {
+        if (again) {
+            fd = std::move(again);
+            put_back();
+        }
+        throw StreamWriteError();
+    }
+}
+
+} // namespace
 
 bool IsOutOfSpace(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
-mode_t NewFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<mode_t>(0666 & ~mask);
+bool KeepsNoModes(int error) {
+    return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd); // the new file is already in place; a failure here changes nothing
-        ::close(fd);
-    }
-}
-
-[[noreturn]] void ThrowCannotCreate(const ShownName& shown) {
-    throw CannotCreateFile(shown.text, shown.encoding);
-}
-
-void RewriteInPlace(const std::string& path, std::string_view bytes, const ShownName& shown) {
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC));
-    if (fd.get() < 0) {
-        ThrowCannotCreate(shown);
-    }
-    if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.Close()) {
-        throw StreamWriteError();
-    }
-}
-
-// Whether the file's bytes from its start are exactly `prefix`.
-bool StartsWith(int fd, std::string_view prefix) {
-    std::string chunk(std::min<std::size_t>(prefix.size(), 1 << 16), '\0');
-    for (std::size_t at = 0; at < prefix.size();) {
-        const ssize_t got =
-            ::pread(fd, chunk.data(), std::min(chunk.size(), prefix.size() - at), static_cast<off_t>(at));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0 ||
-            prefix.substr(at, static_cast<std::size_t>(got)) != std::string_view(chunk.data(), got)) {
-            return false;
-        }
-        at += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-void ExtendInPlace(const std::string& path, std::string_view bytes, const ShownName& shown) {
-    FileDescriptor fd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC));
-    struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        ThrowCannotCreate(shown);
-    }
-    const auto old_size = static_cast<std::size_t>(st.st_size);
-    if (old_size > bytes.size() || !StartsWith(fd.get(), bytes.substr(0, old_size))) {
-        ThrowCannotCreate(shown); // not an extension: only a temporary file could do it safely
-    }
-    if (::lseek(fd.get(), st.st_size, SEEK_SET) == st.st_size && WriteAll(fd.get(), bytes.substr(old_size)) &&
-        ::fsync(fd.get()) == 0) {
-        if (fd.Close()) {
-            return;
-        }
-        [[maybe_unused]] int ignored = ::truncate(path.c_str(), st.st_size);
-        throw StreamWriteError();
-    }
-    // Cutting back needs no room, so it works on a full disk and past the file-size limit.
-    [[maybe_unused]] int ignored = ::ftruncate(fd.get(), st.st_size);
-    ::fsync(fd.get());
-    throw StreamWriteError();
-}
-
-} // namespace
-
-std::string FollowLinks(std::string path) {
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
-            return path;
-        }
-        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
-        if (length < 0) {
-            return path;
-        }
-        target.resize(static_cast<std::size_t>(length));
-        if (!target.starts_with('/')) {
-            target.insert(0, FolderOf(path) + '/');
-        }
-        path = std::move(target);
-    }
-    return path; // a loop of links: the open below fails with ELOOP
-}
-
-std::string ReadWholeFile(const std::string& native_path, const ShownName& shown, std::size_t max_bytes) {
+UniqueFd OpenForReading(int folder, const std::string& name, bool follow_links, const ShownName& shown) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
-    FileDescriptor fd(::open(native_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(
+        ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         throw CannotOpenFile(shown.text, shown.encoding);
+    }
+    return fd;
+}
+
+std::string ReadOpenFile(int fd, const ShownName& shown, std::size_t max_bytes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        throw StreamReadError();
     }
     const auto reported = static_cast<std::size_t>(st.st_size);
     if (reported > max_bytes) {
@@ -182,7 +130,7 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
             }
             bytes.resize(std::min(bytes.size() * 2, max_bytes + 1));
         }
-        const ssize_t got = ::read(fd.get(), bytes.data() + size, bytes.size() - size);
+        const ssize_t got = ::read(fd, bytes.data() + size, bytes.size() - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
@@ -201,31 +149,34 @@ std::string ReadWholeFile(const std::string& native_path, const ShownName& shown
     return bytes;
 }
 
-void WriteWholeFile(const std::string& native_path, std::string_view bytes, const ShownName& shown,
-                    InPlace in_place) {
-    const std::string target = FollowLinks(native_path);
+void WriteFileIn(int folder, const std::string& name, std::string_view bytes, const ShownName& shown,
+                 InPlace in_place) {
     struct stat st {};
-    const bool exists = ::stat(target.c_str(), &st) == 0;
+    const bool exists = ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (!exists && errno != ENOENT) {
-        ThrowCannotCreate(shown); // a level of the path is missing, not a folder, or barred
+        ThrowCannotCreate(shown); // the folder is gone, barred, or the name is refused
     }
-    // Only a regular file is replaced: a rename would put a file in place of a folder, a pipe
-    // or a device (an export chosen as /dev/null, say).
-    if (exists && (!S_ISREG(st.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+    // Only a regular file is replaced: a rename would put a file in place of a folder, a link,
+    // a pipe or a device (an export chosen as /dev/null, say).
+    if (exists && (!S_ISREG(st.st_mode) || ::faccessat(folder, name.c_str(), W_OK, 0) != 0)) {
         ThrowCannotCreate(shown);
     }
 
-    const std::string folder = FolderOf(target);
-    std::string temp = folder + "/.vantorel-XXXXXX.tmp";
-    FileDescriptor fd(::mkstemps(temp.data(), 4));
-    if (fd.get() < 0) {
+    std::string temp;
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        temp = NewLeftoverName(LeftoverKind::Temp);
+        // Mode 0666: the kernel applies the umask, as for any new file.
+        fd = UniqueFd(
+            ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (!fd && errno != EEXIST) {
+            break;
+        }
+    }
+    if (!fd) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM)) {
-            if (in_place == InPlace::Rewrite) {
-                RewriteInPlace(target, bytes, shown);
-            } else {
-                ExtendInPlace(target, bytes, shown);
-            }
+            WriteInPlace(folder, name, bytes, shown, in_place);
             return;
         }
         if (IsOutOfSpace(error)) {
@@ -236,25 +187,46 @@ void WriteWholeFile(const std::string& native_path, std::string_view bytes, cons
 
     // From here on the temporary file is removed on every failure.
     try {
-        const mode_t mode = exists ? (st.st_mode & 07777) : NewFileMode();
         if (exists && (st.st_uid != ::geteuid() || st.st_gid != ::getegid())) {
-            [[maybe_unused]] int ignored = ::fchown(fd.get(), st.st_uid, st.st_gid); // best effort
+            [[maybe_unused]] const int ignored = ::fchown(fd.get(), st.st_uid, st.st_gid); // best effort
         }
-        if (::fchmod(fd.get(), mode) != 0 || !WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 ||
-            !fd.Close()) {
+        if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0 && !KeepsNoModes(errno)) {
             throw StreamWriteError();
         }
-        if (::rename(temp.c_str(), target.c_str()) != 0) {
+        if (!WriteAll(fd.get(), bytes) || ::fsync(fd.get()) != 0 || !fd.Close()) {
+            throw StreamWriteError();
+        }
+        if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) {
             if (IsOutOfSpace(errno)) {
                 throw StreamWriteError();
             }
             ThrowCannotCreate(shown);
         }
     } catch (...) {
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
         throw;
     }
-    SyncFolder(folder);
+    ::fsync(folder); // the new file is already in place; a failure here changes nothing
+}
+
+std::string FollowLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return path;
+        }
+        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            return path;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (!target.starts_with('/')) {
+            target = Join(SplitNativePath(path).folder, target);
+        }
+        path = std::move(target);
+    }
+    return path; // a loop of links: the open below fails with ELOOP
 }
 
 } // namespace vantorel

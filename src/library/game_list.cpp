@@ -1,40 +1,36 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game_list.h"
 
-#include "collection_files.h"
 #include "errors.h"
 #include "file_io.h"
 #include "line_text.h"
+#include "name_match.h"
 
 #include <algorithm>
 #include <cstdint>
 
 namespace vantorel {
 
-std::optional<std::string> FindListFile(TMachineType type) {
-    return FirstMatchInByteOrder(NamesOf(type).main_list);
+std::optional<std::uint32_t> FindListFile(const FolderSnapshot& working_folder, TMachineType type) {
+    return working_folder.Find(NamesOf(type).main_list, kListFileRule);
 }
 
-ListFile ReadListFile(TMachineType type, std::string_view shown) {
-    std::optional<std::string> path = FindListFile(type);
-    if (!path) {
+ListFile ReadListFile(const CollectionStore& store, TMachineType type, std::string_view shown) {
+    const std::optional<FolderChain> root = store.OpenFolder("");
+    std::optional<std::string> name =
+        root ? FindInFolder(root->fd(), NamesOf(type).main_list, kListFileRule) : std::nullopt;
+    std::optional<StoreEntry> entry = name ? store.Follow(*root, *name) : std::nullopt;
+    if (!entry) {
         throw CannotOpenFile(shown);
     }
-    std::string bytes = ReadWholeFile(*path, {shown}, kMaxListBytes);
-    return {std::move(*path), std::move(bytes)};
+    std::string bytes = store.Read(*entry, {shown}, kMaxListBytes);
+    return {std::move(*name), std::move(*entry), std::move(bytes)};
 }
 
-void WriteListFile(TMachineType type, const ListFile& read, std::string_view text) {
-    WriteCollectionFileAt(read.path, text, NamesOf(type).add_write_list);
-}
-
-std::vector<std::string> LoadGameList(TMachineType type) {
-    return SplitLines(ReadListFile(type, NamesOf(type).main_list).bytes);
-}
-
-ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity) {
+ShownGameList LoadGameList(TMachineType type, std::size_t capacity) {
     static_assert(kMaxListBytes <= UINT32_MAX, "an entry's start must fit its 32 bits");
-    std::string bytes = ReadListFile(type, NamesOf(type).main_list).bytes;
+    const CollectionStore store;
+    std::string bytes = ReadListFile(store, type, NamesOf(type).main_list).bytes;
     const std::size_t count = CountEntries(bytes);
     std::vector<DisplayEntry> entries;
     entries.reserve(std::min(count, capacity));
@@ -53,14 +49,32 @@ ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity) {
     return ShownGameList(std::move(bytes), std::move(starts), count > capacity);
 }
 
-std::string ListTextForAdd(TMachineType type) {
-    std::string text = ReadListFile(type, NamesOf(type).add_read_list).bytes; // moved out
-    NormalizeLineBreaksInPlace(text);
-    return text;
+GameListUpdate::GameListUpdate(const CollectionStore& store, TMachineType type)
+    : store_(store), names_(NamesOf(type)), lock_(store, names_.add_write_list),
+      read_(ReadListFile(store, type, names_.add_read_list)) {
 }
 
-std::string AppendGameName(TMachineType type, std::string_view name) {
-    return AppendLine(ListTextForAdd(type), name);
+void GameListUpdate::AppendGameName(std::string_view name) {
+    if (!taken_) {
+        text_ = std::move(read_.bytes); // a list of many names is not copied here
+        taken_ = true;
+        NormalizeLineBreaksInPlace(text_);
+        if (text_.find('\0') != std::string::npos) {
+            throw ListHoldsNul(names_.add_read_list);
+        }
+    }
+    AppendLineInPlace(text_, name);
+}
+
+void GameListUpdate::RequireWritable() const {
+    if (read_.entry.outside()) {
+        throw CannotCreateFile(names_.add_write_list);
+    }
+}
+
+void GameListUpdate::Write() const {
+    RequireWritable();
+    store_.Write(read_.entry, text(), {names_.add_write_list});
 }
 
 } // namespace vantorel

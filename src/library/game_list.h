@@ -2,7 +2,10 @@
 // The list files: one per machine type, one game name per line, in the order of adding.
 #pragma once
 
+#include "collection_lock.h"
+#include "collection_store.h"
 #include "display_order.h"
+#include "folder_snapshot.h"
 #include "line_text.h"
 #include "machine_type.h"
 
@@ -20,30 +23,25 @@ namespace vantorel {
 // that, "Unable to insert a line").
 inline constexpr std::size_t kMaxListBytes = std::size_t{256} << 20;
 
-// Which file on disk is a type's list file. The type's three spellings of its name (the main
-// window's, and the Add Cheats dialog's read and write names) differ only in case, and all name
-// one file: among the working folder's entries whose names match them without regard to case,
-// the first in byte order ("PCLIST.TXT" before "Pclist.txt" before "pclist.txt"). Every read
-// and write of a list uses it: the main window's, the add's and vantorel-check's with --relist.
-// Nothing when no entry matches.
-std::optional<std::string> FindListFile(TMachineType type);
+// Which entry of the working folder is a type's list file. The type's three spellings of its
+// name (the main window's, and the Add Cheats dialog's read and write names) differ only in
+// case, and all name one file: among the entries whose names match them without regard to case,
+// the first in byte order ("PCLIST.TXT" before "Pclist.txt" before "pclist.txt"). Every read and
+// write of a list uses it: the main window's, the add's, vantorel-check's and --relist's.
+inline constexpr MatchRule kListFileRule = MatchRule::FirstInByteOrder;
 
-// A list file as read: where it is on disk and its bytes.
+// The type's list file in a snapshot of the working folder, by kListFileRule.
+std::optional<std::uint32_t> FindListFile(const FolderSnapshot& working_folder, TMachineType type);
+
+// A list file as read: its name in the working folder, where that leads, and its bytes.
 struct ListFile {
-    std::string path;
+    std::string name;
+    StoreEntry entry;
     std::string bytes;
 };
 
 // Reads the type's list file whole; fails with CannotOpenFile naming it `shown`.
-ListFile ReadListFile(TMachineType type, std::string_view shown);
-
-// Writes `text` to the very file `read` came from, as the collection's files are written (see
-// WriteCollectionFile); should it have gone since, it is made again under the name it had.
-// Failures name the list by the Add Cheats dialog's write name.
-void WriteListFile(TMachineType type, const ListFile& read, std::string_view text);
-
-// The entries of the type's list file, in file order; fails under the main window's name.
-std::vector<std::string> LoadGameList(TMachineType type);
+ListFile ReadListFile(const CollectionStore& store, TMachineType type, std::string_view shown);
 
 // A list file as the main window shows it: its bytes read once, and its entries as their starts
 // in those bytes, in display order. Holds no string per entry.
@@ -66,14 +64,44 @@ private:
 };
 
 // The type's list file, read under the main window's name, with at most `capacity` entries:
-// those first in the file.
-ShownGameList LoadShownGameList(TMachineType type, std::size_t capacity);
+// those first in the file (SplitLines), in display order.
+ShownGameList LoadGameList(TMachineType type, std::size_t capacity);
 
-// The type's list text as the Add Cheats dialog reads it, its line breaks made CR LF; fails
-// under the dialog's read name.
-std::string ListTextForAdd(TMachineType type);
+// One locked read-modify-write of a type's list file: an add's steps 1 and 3, and --relist.
+// It holds the CollectionLock from before the read until it is gone, so no other writer's name
+// can be lost between the read and the write.
+class GameListUpdate {
+public:
+    // Takes the lock (a wait for it that runs out fails with "Cannot create file" and the list's
+    // write name), then reads the list under the Add Cheats dialog's read name (CannotOpenFile).
+    GameListUpdate(const CollectionStore& store, TMachineType type);
 
-// That text with `name` appended. Writes nothing.
-std::string AppendGameName(TMachineType type, std::string_view name);
+    // The list as read (its bytes until the first AppendGameName takes them over).
+    const ListFile& read() const { return read_; }
+
+    // Appends `name` to the list text by the line rules, its breaks made CR LF on the first call.
+    // Writes nothing. A list holding a NUL fails with ListHoldsNul: its names after the NUL could
+    // never be shown.
+    void AppendGameName(std::string_view name);
+
+    // The text Write() writes: the list as read, with the names appended so far.
+    std::string_view text() const { return taken_ ? text_ : read_.bytes; }
+
+    // Fails with CannotCreateFile under the write name, before anything is written, when the list
+    // could not be written where it was read: through a link out of the collection.
+    void RequireWritable() const;
+
+    // Writes the text back to the very file read; should it have gone since, it is made again
+    // under the name it had.
+    void Write() const;
+
+private:
+    const CollectionStore& store_;
+    const MachineTypeNames& names_;
+    CollectionLock lock_;
+    ListFile read_;
+    std::string text_;
+    bool taken_ = false;
+};
 
 } // namespace vantorel

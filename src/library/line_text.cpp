@@ -89,14 +89,18 @@ std::string AppendLine(std::string_view text, std::string_view line) {
     std::string out;
     out.reserve(text.size() + line.size() + 2);
     out.append(text);
-    if (text.empty() || text.ends_with(kCrLf)) {
-        out.append(line);
-        out.append(kCrLf);
-    } else {
-        out.append(kCrLf);
-        out.append(line);
-    }
+    AppendLineInPlace(out, line);
     return out;
+}
+
+void AppendLineInPlace(std::string& text, std::string_view line) {
+    if (text.empty() || text.ends_with(kCrLf)) {
+        text.append(line);
+        text.append(kCrLf);
+    } else {
+        text.append(kCrLf);
+        text.append(line);
+    }
 }
 
 std::size_t LineCount(std::string_view text) {

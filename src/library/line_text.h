@@ -45,6 +45,9 @@ std::string_view EntryAt(std::string_view text, std::size_t start);
 // otherwise text CR LF line, with no break after it.
 std::string AppendLine(std::string_view text, std::string_view line);
 
+// The same, at the end of `text` itself: a long text takes many lines without being copied.
+void AppendLineInPlace(std::string& text, std::string_view line);
+
 // The number of CR LF pairs plus one, less one when the last piece is empty.
 std::size_t LineCount(std::string_view text);
 

@@ -232,7 +232,7 @@ void TForm1::SetMemoText(const std::string& text) {
 }
 
 void TForm1::ShowList(TMachineType type) {
-    list_model_->Replace(LoadShownGameList(type, options_.list_capacity));
+    list_model_->Replace(LoadGameList(type, options_.list_capacity));
 }
 
 void TForm1::FormCreate() {
@@ -274,11 +274,11 @@ void TForm1::AddCheat1Click() {
     }
 }
 
-// Adds the source line to Memo1 by the append rule. Whatever the text ends with, that comes to
-// one more break and the footer on a line of its own; added at the end, so the text is not set
-// again and a hidden Memo1 stays hidden.
+// Adds the source line to Memo1 by the append rule, at its end: the text is not set again, and
+// a hidden Memo1 stays hidden. The rule looks only at the text's last two bytes.
 void TForm1::AppendSourceLine() {
-    Memo1->AppendBytes("\r\n" + std::string(SourceFooter) + "\r\n");
+    const std::string end = Memo1->EndBytes();
+    Memo1->AppendBytes(AppendSourceFooter(end).substr(end.size()));
 }
 
 void TForm1::PrinttoFile1Click() {

@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QWheelEvent>
+#include <algorithm>
 
 namespace vantorel {
 
@@ -165,6 +166,15 @@ bool TextArea::SetBytes(std::string_view bytes) {
 void TextArea::AppendBytes(std::string_view bytes) {
     const std::string utf8 = Cp1252ToUtf8(bytes);
     SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+}
+
+std::string TextArea::EndBytes() const {
+    const auto length = static_cast<unsigned long>(SendScintilla(SCI_GETLENGTH));
+    std::string end;
+    for (unsigned long at = length - std::min(length, 2UL); at < length; ++at) {
+        end += static_cast<char>(SendScintilla(SCI_GETCHARAT, at));
+    }
+    return end;
 }
 
 std::optional<std::string> TextArea::LineBytes(std::size_t index) const {

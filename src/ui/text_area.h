@@ -36,6 +36,11 @@ public:
     // selection and scroll position stay.
     void AppendBytes(std::string_view bytes);
 
+    // The text's last two bytes (or fewer) as it holds them, read without the whole text: all
+    // that the append rule looks at (whether the text is empty or ends with CR LF), which UTF-8
+    // keeps as Windows-1252 would.
+    std::string EndBytes() const;
+
     // Line `index` as it is now, without its line break, in Windows-1252; nothing past the
     // last line. Throws UnencodableCharacter like Bytes().
     std::optional<std::string> LineBytes(std::size_t index) const;

@@ -30,6 +30,7 @@ using test_support::MakeFolder;
 using test_support::Of;
 using test_support::WriteCheat;
 using test_support::WriteList;
+using vantorel::test_support::ListEntries;
 using vantorel::test_support::ReadFile;
 using vantorel::test_support::TempCollection;
 using K = FindingKind;
@@ -188,7 +189,7 @@ TEST(Check, NameListedMoreThanOnce) {
 
 TEST(Check, NamesThatDifferOnlyInCaseShareOneCheatFile) {
     TempCollection collection;
-    WriteList("pclist.txt", "Ice Fang\r\nL\xC9GENDE\r\nICE FANG\r\nl\xE9gende\r\nSub\\X\r\nsub/x\r\n");
+    WriteList("pclist.txt", "Ice Fang\r\nL\xC9GENDE\r\nICE FANG\r\nl\xE9gende\r\nSub\\X\r\nsub//x\r\n");
     WriteCheat("Cheats/PC/Ice Fang.vrl");
     WriteCheat("Cheats/PC/L\xC3\xA9gende.vrl");
     WriteCheat("Cheats/PC/Sub/X.vrl");
@@ -199,8 +200,9 @@ TEST(Check, NamesThatDifferOnlyInCaseShareOneCheatFile) {
     EXPECT_EQ(pc.findings[0].message,
               "\"Ice Fang\" (line 1), \"ICE FANG\" (line 3) differ only in case: they share one cheat file");
     EXPECT_EQ(pc.findings[1].names, (std::vector<std::string>{"L\xC9GENDE", "l\xE9gende"})); // É folds to é
-    EXPECT_EQ(pc.findings[2].message, "\"Sub\\X\" (line 5), \"sub/x\" (line 6) differ only in case or in \\ "
-                                      "against /: they share one cheat file");
+    EXPECT_EQ(pc.findings[2].message,
+              "\"Sub\\X\" (line 5), \"sub//x\" (line 6) differ only in case or in the "
+              "separators between their levels: they share one cheat file");
 }
 
 TEST(Check, FilesOrFoldersThatDifferOnlyInCase) {
@@ -262,8 +264,8 @@ TEST(Check, NamesThatTheSafeNameRuleRefuses) {
         {"Tab\there", "it holds a control character, which Windows cannot store"},
         {"CON", "CON is a reserved device name on Windows"},
         {"lpt1.old", "lpt1 is a reserved device name on Windows"},
-        {"..\\..\\escape", "it leaves the cheat folder"},
-        {"Sub\\\\Two", "it leaves the cheat folder"},
+        {"..\\..\\escape", "a level is .., which leads to the folder above"},
+        {"Sub\\.\\Two", "a level is ., which names its own folder"},
         {"Dots.\\X", "a level ends in a dot, which Windows cannot store"},
         {"Space \\X", "a level ends in a space, which Windows cannot store"},
     };
@@ -395,6 +397,66 @@ TEST(Check, ListFilesAndFoldersAreFoundInAnyCase) {
     EXPECT_EQ(Of(report, PC).cheat_folder, "CHEATS/pc");
 }
 
+// A list file and a folder whose names differ only in case: the program and the checker take
+// the same one as the list, the first in byte order, whichever way round they are.
+TEST(Check, AListNameHeldByAFileAndAFolderIsReadAsTheProgramReadsIt) {
+    {
+        TempCollection collection;
+        std::filesystem::remove("pclist.txt");
+        MakeFolder("pclist.txt");
+        WriteList("PCLIST.TXT", "A\r\n"); // "PCLIST.TXT" < "pclist.txt": the list
+        WriteCheat("Cheats/PC/A.vrl");
+        EXPECT_EQ(ListEntries(PC), std::vector<std::string>{"A"});
+        const Report report = Check();
+        ASSERT_TRUE(report.Checked()) << report.missing[0].name << " " << report.missing[0].note;
+        EXPECT_EQ(Of(report, PC).list_path, "PCLIST.TXT");
+        EXPECT_EQ(KindsOf(Of(report, PC)), std::vector{K::CaseClash});
+    }
+    {
+        TempCollection collection;
+        MakeFolder("PCLIST.TXT"); // before the file pclist.txt: the program cannot read the list
+        WriteList("pclist.txt", "A\r\n");
+        EXPECT_EQ(vantorel::test_support::FailureMessage([] { LoadGameList(PC, 10); }),
+                  "Cannot open file pclist.txt");
+        const Report report = Check();
+        ASSERT_EQ(report.missing.size(), 1u);
+        EXPECT_EQ(report.missing[0].name, "pclist.txt");
+        EXPECT_EQ(report.missing[0].note, "is a folder");
+    }
+}
+
+// Links inside the collection that lead where the program writes no cheat: reported, and their
+// cheat files are not offered to --relist.
+TEST(Check, LinksWhereNoCheatIsWrittenAreReported) {
+    TempCollection collection;
+    WriteList("pclist.txt", "Listed\r\n");
+    std::filesystem::create_symlink("../../N64list.txt", "Cheats/PC/Planted.vrl");
+    std::filesystem::create_symlink("../../N64list.txt", "Cheats/PC/Listed.vrl");
+    WriteCheat("Elsewhere/x.vrl");
+    std::filesystem::create_directory_symlink("../../Elsewhere", "Cheats/PC/Away");
+    WriteCheat("Cheats/N64/Far.vrl");
+    std::filesystem::create_symlink("../N64/Far.vrl", "Cheats/PC/Near.vrl"); // a cheat: fine
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    // The files below a folder link are each what they are: here an orphan the windows can read.
+    ASSERT_EQ(KindsOf(pc),
+              (std::vector{K::MisplacedLink, K::Orphan, K::MisplacedLink, K::Orphan, K::MisplacedLink}))
+        << FormatText(report);
+    EXPECT_EQ(pc.findings[0].paths, (std::vector<std::string>{"Cheats/PC/Away", "Elsewhere"}));
+    EXPECT_EQ(
+        pc.findings[0].message,
+        "Cheats/PC/Away is a link to Elsewhere, where no cheat is written (it is not under Cheats): the "
+        "windows read through it, but adding a cheat under it fails");
+    EXPECT_EQ(pc.findings[2].paths, (std::vector<std::string>{"Cheats/PC/Listed.vrl", "N64list.txt"}));
+    EXPECT_EQ(pc.findings[3].paths, std::vector<std::string>{"Cheats/PC/Near.vrl"});
+    EXPECT_EQ(pc.findings[4].message,
+              "Cheats/PC/Planted.vrl is a link to N64list.txt, where no cheat is written (it is a list file, "
+              "not under Cheats, or not named .vrl): the windows read it, but adding a cheat of its name "
+              "fails; no list entry reaches it");
+    EXPECT_EQ(vantorel::test_support::FailureMessage([] { SaveNewCheat(PC, "Planted", "x"); }),
+              "Cannot create file Cheats\\PC\\Planted.vrl");
+}
+
 TEST(Check, WritesNothing) {
     TempCollection collection;
     MakeMessyCollection();
@@ -457,10 +519,10 @@ TEST(Check, LinkedFoldersAreReachedAsTheProgramReadsThem) {
          [&] { diamond(8); },
          {"d0\\a\\b\\a\\b\\a\\b\\a\\b\\z", "d8\\z"},
          1},
-        {"a link to a folder elsewhere in the collection",
+        {"a link to another type's folder",
          [] {
-             WriteCheat("Shared/x.vrl");
-             std::filesystem::create_directory_symlink("../../Shared", "Cheats/PC/Shared");
+             WriteCheat("Cheats/N64/Shared/x.vrl");
+             std::filesystem::create_directory_symlink("../N64/Shared", "Cheats/PC/Shared");
          },
          {"Shared\\x"},
          1},
@@ -709,9 +771,9 @@ TEST(Relist, AppendsOrphansByTheAddRuleAndASecondCheckIsClean) {
 
     const Report again = Check();
     EXPECT_EQ(again.FindingCount(), 0u) << FormatText(again);
-    EXPECT_EQ(LoadGameList(N64), (std::vector<std::string>{"Listed", "Other", "Last", "Lost", "L\xE9gende",
-                                                           "Series\\Part Two"}));
-    EXPECT_EQ(LoadGameList(PC), std::vector<std::string>{"Found"});
+    EXPECT_EQ(ListEntries(N64), (std::vector<std::string>{"Listed", "Other", "Last", "Lost", "L\xE9gende",
+                                                          "Series\\Part Two"}));
+    EXPECT_EQ(ListEntries(PC), std::vector<std::string>{"Found"});
     EXPECT_EQ(LoadCheatText(N64, "Series\\Part Two"), "cheat\r\n");
 }
 

@@ -14,6 +14,7 @@ namespace {
 using test_support::RunProgram;
 using test_support::WriteCheat;
 using test_support::WriteList;
+using vantorel::test_support::ListEntries;
 using vantorel::test_support::ReadFile;
 using vantorel::test_support::TempCollection;
 
@@ -88,7 +89,7 @@ TEST(Program, RelistAppendsSaysSoAndASecondRunIsClean) {
               std::string::npos)
         << first.out;
     EXPECT_EQ(ReadFile("N64list.txt"), "Moss\r\nLost\r\n");
-    EXPECT_EQ(LoadGameList(TMachineType::N64), (std::vector<std::string>{"Moss", "Lost"}));
+    EXPECT_EQ(ListEntries(TMachineType::N64), (std::vector<std::string>{"Moss", "Lost"}));
     const auto second = RunProgram({});
     EXPECT_EQ(second.status, 0) << second.out;
 }
@@ -121,8 +122,9 @@ TEST(Program, RelistThatCannotWriteExitsTwo) {
 }
 
 // Six types checked on threads at once need more file descriptors than one at a time: with only
-// one free, the threads fail where they meet, but the status is always that of the check in
-// turn (here 1: an orphan), never 2 on some runs.
+// enough for a check in turn (each walks from the collection folder holding the folders above
+// the one it reads), the threads fail where they meet, but the status is always that of the
+// check in turn (here 1: an orphan), never 2 on some runs.
 TEST(Program, TheExitStatusDoesNotDependOnHowThreadsMeet) {
     TempCollection collection;
     for (const TMachineType type : kMachineTypes) {
@@ -132,7 +134,7 @@ TEST(Program, TheExitStatusDoesNotDependOnHowThreadsMeet) {
     }
     std::vector<int> statuses;
     for (int run = 0; run < 10; ++run) {
-        statuses.push_back(RunProgram({}, {.open_files = 4}).status); // 0, 1, 2 and one to read with
+        statuses.push_back(RunProgram({}, {.open_files = 10}).status); // 0, 1, 2 and seven to read with
     }
     EXPECT_EQ(statuses, std::vector<int>(10, 1));
 }

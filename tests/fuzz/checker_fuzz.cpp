@@ -9,10 +9,12 @@
 // arguments; see Builder. The target works in a folder of its own.
 #include "cheat_file.h"
 #include "checker.h"
+#include "collection_store.h"
 #include "cp1252.h"
 #include "errors.h"
 #include "fuzz_check.h"
 #include "game_list.h"
+#include "line_text.h"
 #include "machine_type.h"
 
 #include <algorithm>
@@ -262,7 +264,8 @@ void CheckAgreement(const check::Report& report) {
                 Check(Loads(type, f.names.at(0)), "a relistable orphan's name loads", f.names[0]);
             }
         }
-        const std::vector<std::string> listed = LoadGameList(type);
+        const CollectionStore store;
+        const std::vector<std::string> listed = SplitLines(ReadListFile(store, type, "list").bytes);
         Check(listed.size() == checked.listed, "the checker counts the entries the windows show");
         // A name listed again is checked once, on its first line.
         std::map<std::string, std::size_t> first_line;

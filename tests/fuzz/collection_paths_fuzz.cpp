@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cheat paths from arbitrary game names, resolved on a small collection made once per process:
-// a resolved path never leaves Cheats/<type>/, each level is the entry the matching rule picks,
-// and reading a cheat reads exactly that file or fails as a missing file does.
+// Cheat paths from arbitrary game names, found by the collection store on a small collection
+// made once per process: each level is the entry the matching rule picks (a run of separators
+// parting two levels once), the names found never leave Cheats/<type>/, links end where the
+// kernel would take them, a cheat is written only where one belongs, and reading a cheat reads
+// exactly that file or fails as a missing file does.
 //
 // Input: the first byte picks the machine type, the rest is the game name. The target works in
 // a folder of its own, so the fuzzer must be given absolute corpus and artifact paths.
 #include "cheat_file.h"
-#include "collection_files.h"
+#include "collection_store.h"
 #include "cp1252.h"
 #include "errors.h"
 #include "fuzz_check.h"
+#include "game_list.h"
 #include "line_text.h"
 #include "machine_type.h"
 
@@ -46,12 +49,15 @@ std::optional<std::string> FoldNative(std::string_view utf8) {
     return bytes ? std::optional(FoldCase(*bytes)) : std::nullopt;
 }
 
+// The non-empty pieces between separators.
 std::vector<std::string> Split(std::string_view path, std::string_view separators) {
     std::vector<std::string> levels;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= path.size(); ++i) {
         if (i == path.size() || separators.find(path[i]) != separators.npos) {
-            levels.emplace_back(path.substr(start, i - start));
+            if (i > start) {
+                levels.emplace_back(path.substr(start, i - start));
+            }
             start = i + 1;
         }
     }
@@ -109,25 +115,21 @@ struct Collection {
         fs::remove_all(base, ignored);
     }
 
-    // Every list name resolves to a file in the working folder itself.
+    // Every list is the first of its matching names in byte order, in the working folder itself.
     static void CheckListNames() {
+        const CollectionStore store;
         for (const TMachineType type : kMachineTypes) {
-            const MachineTypeNames& names = NamesOf(type);
-            for (const std::string_view list : {names.main_list, names.add_read_list}) {
-                if (const auto path = ResolveExisting(list)) {
-                    Check(path->find('/') == path->npos && FoldNative(*path) == FoldCase(list),
-                          "a list file is found in the working folder", *path);
-                }
+            try {
+                const ListFile list = ReadListFile(store, type, "list");
+                Check(list.name.find('/') == list.name.npos &&
+                          FoldNative(list.name) == FoldCase(NamesOf(type).main_list),
+                      "a list file is found in the working folder", list.name);
+            } catch (const CannotOpenFile&) {
+                Check(type == TMachineType::DC || type == TMachineType::PSX, "a present list is read");
             }
-            const auto path = ResolveForWriting(names.add_write_list);
-            Check(path && path->find('/') == path->npos &&
-                      FoldNative(*path) == FoldCase(names.add_write_list),
-                  "a list file is written in the working folder", path.value_or(""));
         }
-        Check(ResolveExisting("pclist.txt") == "pclist.txt", "the exact name wins");
-        Check(ResolveExisting("Pclist.txt") == "PCLIST.TXT", "else the first match in byte order");
-        Check(!ResolveExisting("dclist.txt") && ResolveForWriting("DClist.txt") == "DClist.txt",
-              "a missing list is created under the composed name");
+        Check(ReadListFile(store, TMachineType::PC, "pclist.txt").name == "PCLIST.TXT",
+              "the first match in byte order, whatever the spelling asked for");
     }
 };
 
@@ -154,6 +156,9 @@ std::optional<std::string> ModelResolve(const std::vector<std::string>& levels, 
             return std::nullopt;
         }
         path = (path.empty() ? "" : path + "/") + found.value_or(exact);
+        if (i + 1 < levels.size() && !fs::is_directory(path, error)) {
+            return std::nullopt; // a folder level that is no folder (links followed)
+        }
     }
     return path;
 }
@@ -195,21 +200,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::vector<std::string> levels = Split(composed, "\\/");
-    const std::optional<std::string> existing = ResolveExisting(composed);
-    const std::optional<std::string> for_writing = ResolveForWriting(composed);
-    Check(existing == ModelResolve(levels, false), "ResolveExisting follows the matching rule", composed);
-    Check(for_writing == ModelResolve(levels, true), "ResolveForWriting follows the matching rule", composed);
-    for (const auto& resolved : {existing, for_writing}) {
+    const CollectionStore store;
+    const std::optional<std::string> modelled = ModelResolve(levels, false);
+    const std::optional<std::string> modelled_for_writing = ModelResolve(levels, true);
+    // Where the store's entry is, links followed, against where the kernel takes the model's.
+    const auto same_place = [&](const std::optional<StoreEntry>& entry,
+                                const std::optional<std::string>& model) {
+        if (!entry || !model) {
+            return !entry && !model;
+        }
+        std::error_code error;
+        return fs::weakly_canonical(entry->path(), error) == fs::weakly_canonical(*model, error);
+    };
+    const std::optional<StoreEntry> existing = store.Find(composed, MatchRule::ExactFirst);
+    const std::optional<StoreEntry> for_writing = store.Find(composed, MatchRule::ExactFirst, true);
+    Check(same_place(existing, modelled), "Find follows the matching rule", composed);
+    Check(same_place(for_writing, modelled_for_writing), "Find for writing follows the matching rule",
+          composed);
+    for (const auto& resolved : {modelled, modelled_for_writing}) {
         if (resolved) {
             CheckInsideTypeFolder(*resolved, type);
         }
     }
+    if (for_writing && CheatPlaces(store).Holds(*for_writing)) {
+        std::error_code error;
+        const std::string real = fs::weakly_canonical(for_writing->path(), error).string();
+        Check(real.starts_with(collection.work + "/Cheats/") && real.ends_with(".vrl"),
+              "a cheat is written only in the collection's Cheats folder, as a .vrl file", composed);
+    }
+    const std::optional<std::string> existing_path = modelled;
 
     // What was read is the resolved file, or nothing; outside the working folder only through
     // a link the collection itself holds.
     std::error_code error;
-    const fs::path real = existing ? fs::canonical(*existing, error) : fs::path();
-    const auto file = existing && !error ? collection.files.find(real.string()) : collection.files.end();
+    const fs::path real = existing_path ? fs::canonical(*existing_path, error) : fs::path();
+    const auto file = existing_path && !error ? collection.files.find(real.string()) : collection.files.end();
     if (file == collection.files.end()) {
         Check(message == cannot_open, "a missing cheat fails to open", composed);
         return 0;
@@ -217,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Check(message.empty() && text == NormalizeLineBreaks(file->second), "the cheat read is the resolved file",
           composed);
     const bool outside = !file->first.starts_with(collection.work + "/");
-    const std::string third = Split(*existing, "/")[2];
+    const std::string third = Split(*existing_path, "/")[2];
     Check(!outside || third == collection.links_out[0] || third == collection.links_out[1],
           "only the collection's own links lead outside", composed);
     return 0;

@@ -123,10 +123,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Check(c != 0 || entries[i - 1].start < entries[i].start, "equal names keep their file order");
         }
     }
-    std::vector<std::string> by_name = names;
-    SortForDisplay(by_name);
-    Check(by_name == shown, "names held one string each sort the same");
-
     // Every pair of the first few entries, both ways round.
     const std::size_t n = std::min<std::size_t>(names.size(), 24);
     for (std::size_t i = 0; i < n; ++i) {

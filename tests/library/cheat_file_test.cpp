@@ -16,6 +16,7 @@ namespace {
 
 using test_support::Exists;
 using test_support::FailureMessage;
+using test_support::ListEntries;
 using test_support::ReadFile;
 using test_support::TempCollection;
 using test_support::WriteFile;
@@ -105,7 +106,7 @@ TEST_F(SaveNewCheatTest, WritesTheCheatThenAppendsTheName) {
     SaveNewCheat(TMachineType::PC, "Z", "new"); // no duplicate check: replaced and listed again
     EXPECT_EQ(ReadFile("Cheats/PC/Z.vrl"), "Z\r\n\r\n\r\n\r\n\r\nnew\r\n");
     EXPECT_EQ(ReadFile("pclist.txt"), "A\r\nB\r\nZ\r\nZ");
-    EXPECT_EQ(LoadGameList(TMachineType::PC), (std::vector<std::string>{"A", "B", "Z", "Z"}));
+    EXPECT_EQ(ListEntries(TMachineType::PC), (std::vector<std::string>{"A", "B", "Z", "Z"}));
 }
 
 TEST_F(SaveNewCheatTest, GbWritesUnderItsFolderAndList) {
@@ -122,7 +123,7 @@ TEST_F(SaveNewCheatTest, KeepsTheListNameThatIsOnDisk) {
     EXPECT_EQ(ReadFile("PCLIST.TXT"), "A\r\nB\r\nC\r\n");
     EXPECT_FALSE(Exists("pclist.txt"));
     EXPECT_FALSE(Exists("Pclist.txt"));
-    EXPECT_EQ(LoadGameList(TMachineType::PC), (std::vector<std::string>{"A", "B", "C"}));
+    EXPECT_EQ(ListEntries(TMachineType::PC), (std::vector<std::string>{"A", "B", "C"}));
 }
 
 TEST_F(SaveNewCheatTest, StoresAccentedNamesAsUtf8OnDisk) {
@@ -155,7 +156,8 @@ TEST_F(SaveNewCheatTest, StopsAtTheFirstFailingStep) {
          false},
         {"missing sub-folder", [] {}, "No\\Such", "Cannot create file Cheats\\PC\\No\\Such.vrl", false},
         {"path leaving the folder", [] {}, "..\\G", "Cannot create file Cheats\\PC\\..\\G.vrl", false},
-        {"empty level", [] {}, "a\\\\G", "Cannot create file Cheats\\PC\\a\\\\G.vrl", false},
+        {"missing sub-folder behind a run of separators", [] {}, "a\\\\G",
+         "Cannot create file Cheats\\PC\\a\\\\G.vrl", false},
         {"refused character", [] {}, "G: the *", "Cannot create file Cheats\\PC\\G: the *.vrl", false},
         {"control character", [] {}, "G\tTab", "Cannot create file Cheats\\PC\\G\tTab.vrl", false},
         {"reserved device", [] {}, "con", "Cannot create file Cheats\\PC\\con.vrl", false},
@@ -183,6 +185,17 @@ TEST_F(SaveNewCheatTest, StopsAtTheFirstFailingStep) {
     }
 }
 
+// Windows reads a run of separators as one: such a name is stored one level per run, in a
+// sub-folder that must exist, and listed as it was typed.
+TEST_F(SaveNewCheatTest, ARunOfSeparatorsReachesTheSubFolderOnce) {
+    ASSERT_EQ(::mkdir("Cheats/PSX2/.sky", 0755), 0);
+    const std::string name = ".sky//Gate (Nordland)";
+    SaveNewCheat(TMachineType::PSX2, name, "b");
+    EXPECT_EQ(ReadFile("Cheats/PSX2/.sky/Gate (Nordland).vrl"), ComposeCheatText(name, "b"));
+    EXPECT_EQ(ListEntries(TMachineType::PSX2), std::vector<std::string>{name});
+    EXPECT_EQ(LoadCheatText(TMachineType::PSX2, ".sky\\\\/Gate (Nordland)"), ComposeCheatText(name, "b"));
+}
+
 TEST_F(SaveNewCheatTest, RefusesEveryNameWindowsReservesForADevice) {
     for (const std::string_view name : {"COM\xB9", "lpt\xB2.txt", "Com\xB3", "COM0", "lpt0.x", "CONIN$",
                                         "conout$.log", "CON .txt", "nul  .a.b"}) {
@@ -199,7 +212,7 @@ TEST_F(SaveNewCheatTest, AcceptsNamesThatAreOnlyNearTheRules) {
          {"Console", "COM10", "LPT\xB4", "CONIN", "AUXILIARY", "..Dots first", "a.b.c", " lead", "COM 1"}) {
         EXPECT_EQ(FailureMessage([name] { SaveNewCheat(TMachineType::DC, name, "x"); }), "") << name;
     }
-    EXPECT_EQ(LoadGameList(TMachineType::DC).size(), 9u);
+    EXPECT_EQ(ListEntries(TMachineType::DC).size(), 9u);
 }
 
 TEST_F(SaveNewCheatTest, ReadOnlyListAtStepThreeKeepsTheCheatAndTheList) {

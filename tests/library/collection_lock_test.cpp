@@ -20,6 +20,7 @@ namespace vantorel {
 namespace {
 
 using test_support::FailureMessage;
+using test_support::ListEntries;
 using test_support::TempCollection;
 
 std::string NameOf(int process, int i) {
@@ -66,7 +67,7 @@ TEST(CollectionLock, ProcessesAddingAtOnceLoseNoName) {
             expected.push_back(NameOf(p, i));
         }
     }
-    std::vector<std::string> listed = LoadGameList(TMachineType::PC);
+    std::vector<std::string> listed = ListEntries(TMachineType::PC);
     std::sort(listed.begin(), listed.end());
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(listed, expected);

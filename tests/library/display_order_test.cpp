@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "display_order.h"
+#include "line_text.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +10,22 @@
 
 namespace vantorel {
 namespace {
+
+// The names in display order, sorted as the main window sorts the entries of a list file.
+std::vector<std::string> Sorted(const std::vector<std::string>& names) {
+    std::string text;
+    std::vector<DisplayEntry> entries;
+    for (const std::string& name : names) {
+        entries.push_back({DisplayKey(name), static_cast<std::uint32_t>(text.size())});
+        text += name + "\n";
+    }
+    SortForDisplay(text, entries);
+    std::vector<std::string> sorted;
+    for (const DisplayEntry& entry : entries) {
+        sorted.emplace_back(EntryAt(text, entry.start));
+    }
+    return sorted;
+}
 
 TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
     const std::pair<std::vector<std::string>, std::vector<std::string>> cases[] = {
@@ -36,9 +53,7 @@ TEST(DisplayOrder, IgnoresCaseKeepsAccentsTogetherAndPutsEmptyNamesFirst) {
           "Thov", "\xDEov", "y", "\xFF"}},
     };
     for (const auto& [names, expected] : cases) {
-        std::vector<std::string> sorted = names;
-        SortForDisplay(sorted);
-        EXPECT_EQ(sorted, expected);
+        EXPECT_EQ(Sorted(names), expected);
     }
 }
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "collection_files.h"
+#include "collection_paths.h"
+#include "collection_store.h"
 #include "errors.h"
 #include "file_io.h"
 #include "temp_collection.h"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -24,15 +26,26 @@ mode_t ModeOf(const char* path) {
     return st.st_mode & 07777;
 }
 
-class WriteWholeFileTest : public ::testing::Test {
+// Reads a file by its path from the working folder, links followed.
+std::string ReadWholeFile(const std::string& path, const ShownName& shown, std::size_t max_bytes) {
+    return ReadOpenFile(OpenForReading(AT_FDCWD, path, true, shown).get(), shown, max_bytes);
+}
+
+class WriteFileInTest : public ::testing::Test {
 protected:
     TempCollection collection{false};
+    // Writes `path` (relative to the working folder) in its folder, opened as the store opens one.
     static void Write(const std::string& path, std::string_view bytes, InPlace in_place = InPlace::Rewrite) {
-        WriteWholeFile(path, bytes, {path}, in_place);
+        const NativeSplit split = SplitNativePath(path);
+        const UniqueFd folder(::open(split.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!folder) {
+            throw CannotCreateFile(path);
+        }
+        WriteFileIn(folder.get(), split.name, bytes, {path}, in_place);
     }
 };
 
-TEST_F(WriteWholeFileTest, CreatesOrReplacesLeavingNoTemporaryFile) {
+TEST_F(WriteFileInTest, CreatesOrReplacesLeavingNoTemporaryFile) {
     Write("new.txt", "first");
     EXPECT_EQ(ReadFile("new.txt"), "first");
     Write("new.txt", std::string_view("se\0cond", 7));
@@ -42,7 +55,7 @@ TEST_F(WriteWholeFileTest, CreatesOrReplacesLeavingNoTemporaryFile) {
     EXPECT_EQ(collection.Snapshot().size(), 1u);
 }
 
-TEST_F(WriteWholeFileTest, KeepsPermissionBitsAndGivesNewFilesTheUmaskDefault) {
+TEST_F(WriteFileInTest, KeepsPermissionBitsAndGivesNewFilesTheUmaskDefault) {
     WriteFile("kept.txt", "old");
     ASSERT_EQ(::chmod("kept.txt", 0640), 0);
     Write("kept.txt", "new");
@@ -54,21 +67,24 @@ TEST_F(WriteWholeFileTest, KeepsPermissionBitsAndGivesNewFilesTheUmaskDefault) {
     EXPECT_EQ(ModeOf("fresh.txt"), 0644u);
 }
 
-TEST_F(WriteWholeFileTest, WritesThroughASymbolicLinkAndKeepsTheLink) {
+// Links are followed by whoever found the file (the store, or an export's own path): a link in
+// the place of the file itself is never written through, nor replaced.
+TEST_F(WriteFileInTest, RefusesALinkInThePlaceOfTheFile) {
     ASSERT_EQ(::mkdir("real", 0755), 0);
     WriteFile("real/pclist.txt", "A\r\n");
     ASSERT_EQ(::symlink("real/pclist.txt", "pclist.txt"), 0);
-    Write("pclist.txt", "B\r\n");
-    EXPECT_TRUE(std::filesystem::is_symlink("pclist.txt"));
-    EXPECT_EQ(ReadFile("real/pclist.txt"), "B\r\n");
-
     ASSERT_EQ(::symlink("real/not-yet.txt", "dangling.txt"), 0);
-    Write("dangling.txt", "C");
-    EXPECT_EQ(ReadFile("real/not-yet.txt"), "C");
-    EXPECT_TRUE(std::filesystem::is_symlink("dangling.txt"));
+    for (const char* link : {"pclist.txt", "dangling.txt"}) {
+        EXPECT_EQ(FailureMessage([link] { Write(link, "B\r\n"); }),
+                  "Cannot create file " + std::string(link));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+    }
+    EXPECT_EQ(ReadFile("real/pclist.txt"), "A\r\n");
+    EXPECT_FALSE(test_support::Exists("real/not-yet.txt"));
+    EXPECT_EQ(collection.Snapshot().size(), 1u); // no temporary file left
 }
 
-TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
+TEST_F(WriteFileInTest, FailuresLeaveEverythingAsItWas) {
     ASSERT_EQ(::mkdir("folder", 0755), 0);
     ASSERT_EQ(::mkfifo("pipe", 0644), 0);
     WriteFile("plain.txt", "plain");
@@ -99,7 +115,7 @@ TEST_F(WriteWholeFileTest, FailuresLeaveEverythingAsItWas) {
     EXPECT_TRUE(S_ISFIFO(st.st_mode)); // still the pipe, not a file renamed over it
 }
 
-TEST_F(WriteWholeFileTest, FileSizeLimitGivesStreamWriteErrorAndKeepsTheOldBytes) {
+TEST_F(WriteFileInTest, FileSizeLimitGivesStreamWriteErrorAndKeepsTheOldBytes) {
     const std::string old_bytes(3000, 'o');
     WriteFile("list.txt", old_bytes);
     EXPECT_EQ(test_support::RunWithFileSizeLimit(4096, [] { Write("list.txt", std::string(10000, 'n')); }),
@@ -108,7 +124,7 @@ TEST_F(WriteWholeFileTest, FileSizeLimitGivesStreamWriteErrorAndKeepsTheOldBytes
     EXPECT_EQ(collection.Snapshot().size(), 1u);
 }
 
-TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
+TEST_F(WriteFileInTest, PermissionFaultsAsAnUnprivilegedUser) {
     WriteFile("read-only.txt", "ro");
     ASSERT_EQ(::chmod("read-only.txt", 0444), 0);
     ASSERT_EQ(::mkdir("locked", 0755), 0);
@@ -140,8 +156,9 @@ TEST_F(WriteWholeFileTest, PermissionFaultsAsAnUnprivilegedUser) {
 
 constexpr std::size_t kBound = 1 << 20;
 
-// In a folder that takes no temporary file, the collection's files may only be extended.
-TEST_F(WriteWholeFileTest, InPlaceOnlyExtendsAndCutsAFailedExtensionBack) {
+// In a folder that takes no temporary file, the collection's files may only be extended, and an
+// export is rewritten in place; a failure leaves the old bytes either way.
+TEST_F(WriteFileInTest, InPlaceWritesLeaveTheOldBytesOnAFailure) {
     const std::string old_bytes = "A\r\nB\r\n";
     ASSERT_EQ(::mkdir("locked", 0755), 0);
     struct Case {
@@ -161,7 +178,11 @@ TEST_F(WriteWholeFileTest, InPlaceOnlyExtendsAndCutsAFailedExtensionBack) {
         // Two bytes of the tail fit under the limit: they are cut off again.
         {"locked/past-limit", old_bytes + "Longer\r\n", InPlace::ExtendOnly, old_bytes.size() + 2,
          "Stream write error", old_bytes},
+        // An export keeps the old bytes until the new ones are all written.
         {"locked/export", "new", InPlace::Rewrite, 0, "", "new"},
+        {"locked/export-longer", "A\r\nXYZ\r\nlonger\r\n", InPlace::Rewrite, 0, "", "A\r\nXYZ\r\nlonger\r\n"},
+        {"locked/export-past-limit", "N\r\nN\r\nlonger\r\n", InPlace::Rewrite, old_bytes.size() + 2,
+         "Stream write error", old_bytes},
     };
     for (const Case& c : cases) {
         WriteFile(c.file, old_bytes);
@@ -233,23 +254,30 @@ TEST(ReadWholeFile, ReadsFilesThatReportNoSize) {
     EXPECT_THROW(ReadWholeFile("/proc/self/status", {"status"}, 16), FileTooLarge);
 }
 
-TEST(Resolve, MatchesEachLevelWithoutRegardToCase) {
+TEST(CollectionStore, FindsEachLevelWithoutRegardToCase) {
     TempCollection collection(false);
     std::filesystem::create_directories("CHEATS/pc/Sub");
     WriteFile("CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl", "x"); // "ÉTÉ" in UTF-8
-    EXPECT_EQ(ResolveExisting("Cheats\\PC\\sub/\xE9t\xE9.vrl"), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
-    EXPECT_EQ(ResolveForWriting("Cheats\\PC\\sub\\\xE9t\xE9.VRL"), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
-    EXPECT_EQ(ResolveForWriting("Cheats\\PC\\new.vrl"), "CHEATS/pc/new.vrl");
-    EXPECT_EQ(ResolveForWriting("Cheats\\PC\\No\\new.vrl"), std::nullopt);
-    EXPECT_EQ(ResolveExisting("Cheats\\PC\\missing.vrl"), std::nullopt);
+    const CollectionStore store;
+    const auto find = [&](std::string_view composed, bool may_be_new = false) -> std::optional<std::string> {
+        const std::optional<StoreEntry> entry = store.Find(composed, MatchRule::ExactFirst, may_be_new);
+        return entry ? std::optional(entry->path()) : std::nullopt;
+    };
+    EXPECT_EQ(find("Cheats\\PC\\sub/\xE9t\xE9.vrl"), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
+    EXPECT_EQ(find("Cheats\\PC\\sub\\\xE9t\xE9.VRL", true), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
+    EXPECT_EQ(find("Cheats\\PC\\new.vrl", true), "CHEATS/pc/new.vrl");
+    EXPECT_EQ(find("Cheats\\PC\\No\\new.vrl", true), std::nullopt);
+    EXPECT_EQ(find("Cheats\\PC\\missing.vrl"), std::nullopt);
+    // A run of separators is one, as on Windows.
+    EXPECT_EQ(find("Cheats\\\\PC//\\sub\\/\xE9t\xE9.vrl"), "CHEATS/pc/Sub/\xC3\x89T\xC3\x89.vrl");
     // ß and × have no case pair; Windows-1252 can't hold Ω, so such names never match.
     WriteFile("stra\xC3\x9F"
               "e",
               "x");
     WriteFile("\xCE\xA9", "x");
-    EXPECT_EQ(ResolveExisting("STRASSE"), std::nullopt);
-    EXPECT_EQ(ResolveExisting("STRA\xDF"
-                              "E"),
+    EXPECT_EQ(find("STRASSE"), std::nullopt);
+    EXPECT_EQ(find("STRA\xDF"
+                   "E"),
               "stra\xC3\x9F"
               "e");
 }

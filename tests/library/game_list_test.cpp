@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cheat_file.h"
+#include "collection_store.h"
 #include "errors.h"
 #include "game_list.h"
 #include "temp_collection.h"
@@ -16,11 +17,25 @@ namespace {
 
 using test_support::Exists;
 using test_support::FailureMessage;
+using test_support::ListEntries;
 using test_support::ReadFile;
 using test_support::TempCollection;
 using test_support::WriteFile;
 
-TEST(LoadGameList, ReadsEntriesInFileOrder) {
+// The list text an add of `name` would write, read and appended as the add does; writes nothing.
+std::string AppendedText(TMachineType type, std::string_view name) {
+    const CollectionStore store;
+    GameListUpdate update(store, type);
+    update.AppendGameName(name);
+    return std::string(update.text());
+}
+
+void ReadForAnAdd(TMachineType type) {
+    const CollectionStore store;
+    const GameListUpdate update(store, type);
+}
+
+TEST(ReadListFile, GivesEntriesInFileOrder) {
     TempCollection collection;
     const std::pair<std::string_view, std::vector<std::string>> cases[] = {
         {"", {}},
@@ -31,7 +46,7 @@ TEST(LoadGameList, ReadsEntriesInFileOrder) {
     };
     for (const auto& [bytes, entries] : cases) {
         WriteFile("N64list.txt", bytes);
-        EXPECT_EQ(LoadGameList(TMachineType::N64), entries);
+        EXPECT_EQ(ListEntries(TMachineType::N64), entries);
     }
 }
 
@@ -43,8 +58,7 @@ TEST(LoadGameList, MissingListFailsWithTheMainWindowName) {
         {TMachineType::GB, "Cannot open file GBList.txt"},
     };
     for (const auto& [type, message] : cases) {
-        EXPECT_EQ(FailureMessage([type] { LoadGameList(type); }), message);
-        EXPECT_EQ(FailureMessage([type] { LoadShownGameList(type, 10); }), message);
+        EXPECT_EQ(FailureMessage([type] { LoadGameList(type, 10); }), message);
     }
     EXPECT_FALSE(Exists("pclist.txt")); // a missing list is never created
 }
@@ -65,13 +79,9 @@ TEST(LoadGameList, RefusesListsThatAreNoRegularFileOrTooLarge) {
             ::unlink("pclist.txt");
             release.emplace("pclist.txt");
         }
-        EXPECT_EQ(FailureMessage([] { LoadGameList(TMachineType::PC); }), "Cannot open file pclist.txt")
+        EXPECT_EQ(FailureMessage([] { LoadGameList(TMachineType::PC, 10); }), "Cannot open file pclist.txt")
             << what;
-        EXPECT_EQ(FailureMessage([] { LoadShownGameList(TMachineType::PC, 10); }),
-                  "Cannot open file pclist.txt")
-            << what;
-        EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }),
-                  "Cannot open file Pclist.txt")
+        EXPECT_EQ(FailureMessage([] { ReadForAnAdd(TMachineType::PC); }), "Cannot open file Pclist.txt")
             << what;
         release.reset();
         ::unlink("pclist.txt");
@@ -86,7 +96,7 @@ std::vector<std::string> Shown(const ShownGameList& list) {
     return names;
 }
 
-TEST(LoadShownGameList, GivesTheFilesEntriesInDisplayOrder) {
+TEST(LoadGameList, GivesTheFilesEntriesInDisplayOrder) {
     TempCollection collection;
     const std::string long_name(5000, 'z');
     const std::pair<std::string, std::vector<std::string>> cases[] = {
@@ -99,19 +109,19 @@ TEST(LoadShownGameList, GivesTheFilesEntriesInDisplayOrder) {
     };
     for (const auto& [bytes, shown] : cases) {
         WriteFile("N64list.txt", bytes);
-        const ShownGameList list = LoadShownGameList(TMachineType::N64, 100);
+        const ShownGameList list = LoadGameList(TMachineType::N64, 100);
         EXPECT_EQ(Shown(list), shown);
         EXPECT_FALSE(list.cut());
     }
 }
 
-TEST(LoadShownGameList, TakesTheFirstEntriesInTheFileUpToTheCapacity) {
+TEST(LoadGameList, TakesTheFirstEntriesInTheFileUpToTheCapacity) {
     TempCollection collection;
     WriteFile("pclist.txt", "e\r\nd\r\nc\r\nb\r\na\r\n");
-    const ShownGameList three = LoadShownGameList(TMachineType::PC, 3);
+    const ShownGameList three = LoadGameList(TMachineType::PC, 3);
     EXPECT_EQ(Shown(three), (std::vector<std::string>{"c", "d", "e"}));
     EXPECT_TRUE(three.cut());
-    const ShownGameList five = LoadShownGameList(TMachineType::PC, 5);
+    const ShownGameList five = LoadGameList(TMachineType::PC, 5);
     EXPECT_EQ(Shown(five), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     EXPECT_FALSE(five.cut());
 }
@@ -120,10 +130,10 @@ TEST(LoadGameList, FindsTheListWhateverItsCaseOnDisk) {
     TempCollection collection(false);
     WriteFile("PCLIST.TXT", "Upper\r\n");
     WriteFile("gblist.txt", "Lower\r\n");
-    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"Upper"});
-    EXPECT_EQ(LoadGameList(TMachineType::GB), std::vector<std::string>{"Lower"});
-    EXPECT_EQ(AppendGameName(TMachineType::PC, "X"), "Upper\r\nX\r\n");
-    EXPECT_EQ(AppendGameName(TMachineType::GB, "X"), "Lower\r\nX\r\n");
+    EXPECT_EQ(ListEntries(TMachineType::PC), std::vector<std::string>{"Upper"});
+    EXPECT_EQ(ListEntries(TMachineType::GB), std::vector<std::string>{"Lower"});
+    EXPECT_EQ(AppendedText(TMachineType::PC, "X"), "Upper\r\nX\r\n");
+    EXPECT_EQ(AppendedText(TMachineType::GB, "X"), "Lower\r\nX\r\n");
 }
 
 // Names that differ only in case: the first in byte order is the list, for every read and write.
@@ -132,9 +142,14 @@ TEST(ListFile, EveryReadAndWriteUsesTheFirstNameInByteOrder) {
     WriteFile("Pclist.txt", "exact for the dialog\r\n");
     WriteFile("PClist.txt", "third\r\n");
     WriteFile("PCLIST.txt", "first\r\n"); // "PCLIST" < "PClist" < "Pclist" in byte order
-    EXPECT_EQ(FindListFile(TMachineType::PC), "PCLIST.txt");
-    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"first"});
-    EXPECT_EQ(AppendGameName(TMachineType::PC, "X"), "first\r\nX\r\n");
+    const CollectionStore store;
+    const FolderSnapshot folder = ReadFolder(store.root(), [](const ScannedName&) { return true; });
+    const std::optional<std::uint32_t> found = FindListFile(folder, TMachineType::PC);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(folder.Name(*found), "PCLIST.txt");
+    EXPECT_EQ(ReadListFile(store, TMachineType::PC, "pclist.txt").name, "PCLIST.txt");
+    EXPECT_EQ(ListEntries(TMachineType::PC), std::vector<std::string>{"first"});
+    EXPECT_EQ(AppendedText(TMachineType::PC, "X"), "first\r\nX\r\n");
 }
 
 TEST(ListFile, AnAddWritesBackTheFileItReadAndLosesNoName) {
@@ -144,24 +159,29 @@ TEST(ListFile, AnAddWritesBackTheFileItReadAndLosesNoName) {
     SaveNewCheat(TMachineType::PC, "New", "n");
     EXPECT_EQ(ReadFile("PCLIST.TXT"), "New\r\n");
     EXPECT_EQ(ReadFile("pclist.txt"), "Old1\r\nOld2\r\n");
-    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"New"});
+    EXPECT_EQ(ListEntries(TMachineType::PC), std::vector<std::string>{"New"});
 }
 
 TEST(ListFile, AWriteAfterTheFileWentMakesItAgainUnderItsName) {
     TempCollection collection(false);
     WriteFile("PCLIST.TXT", "A\r\n");
-    const ListFile read = ReadListFile(TMachineType::PC, "Pclist.txt");
-    EXPECT_EQ(read.path, "PCLIST.TXT");
-    ASSERT_EQ(::unlink("PCLIST.TXT"), 0);
-    WriteFile("pclist.txt", "someone else's\r\n");
-    WriteListFile(TMachineType::PC, read, "A\r\nB\r\n");
+    const CollectionStore store;
+    {
+        GameListUpdate update(store, TMachineType::PC);
+        EXPECT_EQ(update.read().name, "PCLIST.TXT");
+        ASSERT_EQ(::unlink("PCLIST.TXT"), 0);
+        WriteFile("pclist.txt", "someone else's\r\n");
+        update.AppendGameName("B");
+        update.Write();
+    }
     EXPECT_EQ(ReadFile("PCLIST.TXT"), "A\r\nB\r\n");
     EXPECT_EQ(ReadFile("pclist.txt"), "someone else's\r\n");
 
+    GameListUpdate update(store, TMachineType::PC);
     ASSERT_EQ(::unlink("PCLIST.TXT"), 0);
     ASSERT_EQ(::mkdir("PCLIST.TXT", 0755), 0);
-    EXPECT_EQ(FailureMessage([&] { WriteListFile(TMachineType::PC, read, "A\r\n"); }),
-              "Cannot create file pclist.txt");
+    update.AppendGameName("C");
+    EXPECT_EQ(FailureMessage([&] { update.Write(); }), "Cannot create file pclist.txt");
     EXPECT_TRUE(std::filesystem::is_directory("PCLIST.TXT"));
 }
 
@@ -177,16 +197,15 @@ TEST(AppendGameName, AppendsByTheLineRulesAndWritesNothing) {
     };
     for (const auto& [before, name, after] : cases) {
         WriteFile("pclist.txt", before);
-        EXPECT_EQ(AppendGameName(TMachineType::PC, name), after);
+        EXPECT_EQ(AppendedText(TMachineType::PC, name), after);
         EXPECT_EQ(ReadFile("pclist.txt"), before);
     }
 }
 
 TEST(AppendGameName, MissingListFailsWithTheDialogName) {
     TempCollection collection(false);
-    EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PC, "X"); }), "Cannot open file Pclist.txt");
-    EXPECT_EQ(FailureMessage([] { AppendGameName(TMachineType::PSX2, "X"); }),
-              "Cannot open file PSX2list.txt");
+    EXPECT_EQ(FailureMessage([] { ReadForAnAdd(TMachineType::PC); }), "Cannot open file Pclist.txt");
+    EXPECT_EQ(FailureMessage([] { ReadForAnAdd(TMachineType::PSX2); }), "Cannot open file PSX2list.txt");
 }
 
 } // namespace

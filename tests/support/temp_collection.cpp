@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "temp_collection.h"
 
+#include "collection_store.h"
+#include "game_list.h"
+#include "line_text.h"
 #include "machine_type.h"
 
 #include <cerrno>
@@ -65,6 +68,11 @@ void WriteFile(const std::string& path, std::string_view bytes) {
 bool Exists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(fs::symlink_status(path, ignored));
+}
+
+std::vector<std::string> ListEntries(TMachineType type) {
+    const CollectionStore store;
+    return SplitLines(ReadListFile(store, type, NamesOf(type).main_list).bytes);
 }
 
 TempCollection::TempCollection(bool complete) {

@@ -2,6 +2,8 @@
 // A collection in a fresh temporary folder that is the working folder while a test runs.
 #pragma once
 
+#include "machine_type.h"
+
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -9,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace vantorel::test_support {
 
@@ -16,6 +19,9 @@ namespace vantorel::test_support {
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool Exists(const std::string& path);
+
+// The entries of the type's list file in file order, read from the file the program reads.
+std::vector<std::string> ListEntries(TMachineType type);
 
 class TempCollection {
 public:

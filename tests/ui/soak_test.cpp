@@ -4,9 +4,11 @@
 // VANTOREL_SOAK_EVENTS choose the sequence; a failure prints the seed to run it again.
 #include "cheat_export.h"
 #include "cheat_file.h"
-#include "collection_files.h"
+#include "collection_paths.h"
+#include "collection_store.h"
 #include "cp1252.h"
 #include "display_text.h"
+#include "game_list.h"
 #include "line_text.h"
 #include "program.h"
 #include "temp_collection.h"
@@ -82,7 +84,9 @@ public:
     // cheat file written holds the last text composed for it.
     void CheckCollection() {
         for (const TMachineType type : kMachineTypes) {
-            EXPECT_EQ(ReadFile(*ResolveExisting(NamesOf(type).main_list)), lists_[type]) << Caption(type);
+            const CollectionStore store;
+            EXPECT_EQ(ReadListFile(store, type, NamesOf(type).main_list).bytes, lists_[type])
+                << Caption(type);
         }
         for (const auto& [path, text] : cheats_) {
             EXPECT_EQ(ReadFile(path), text) << path;
@@ -205,7 +209,10 @@ private:
             return;
         }
         const std::string path = CheatFileName(type, *name);
-        if (!IsSafeCollectionPath(path) || !ResolveForWriting(path)) {
+        const CollectionStore store;
+        const std::optional<StoreEntry> cheat =
+            IsSafeCollectionPath(path) ? store.Find(path, MatchRule::ExactFirst, true) : std::nullopt;
+        if (!cheat) {
             ASSERT_TRUE(failed) << "a refused name was added: " << path;
             ASSERT_EQ(error_boxes_.back().toStdString(), "Cannot create file " + Cp1252ToUtf8(path) + ".");
             expected_boxes_ << error_boxes_.back();
@@ -215,7 +222,7 @@ private:
         ASSERT_FALSE(failed) << "an add failed: " << error_boxes_.back().toStdString();
         ASSERT_TRUE(Find<QLineEdit>(&dialog, "Edit1")->text().isEmpty());
         lists_[type] = AppendLine(NormalizeLineBreaks(lists_[type]), *name);
-        cheats_[*ResolveExisting(path)] = ComposeCheatText(*name, *body);
+        cheats_[cheat->path()] = ComposeCheatText(*name, *body);
         ++successful_adds_;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Writes of the collection's own files never land outside the working folder, whatever links
-// an unpacked collection holds; reads and exports may go anywhere.
+// Writes of the collection's own files never land outside the working folder, nor a cheat on
+// anything but a cheat file, whatever links an unpacked collection holds; links that stay inside
+// are followed for reads and writes; reads and exports may go anywhere.
 #include "cheat_export.h"
 #include "cheat_file.h"
 #include "game_list.h"
@@ -16,6 +17,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test_support::FailureMessage;
+using test_support::ListEntries;
 using test_support::ReadFile;
 using test_support::TempCollection;
 using test_support::WriteFile;
@@ -49,7 +51,7 @@ private:
     std::string root_;
 };
 
-TEST(InsideCollection, AnAddThatWouldWriteOutsideWritesNothing) {
+TEST(CollectionStore, AnAddThatWouldWriteOutsideOrOnNoCheatWritesNothing) {
     struct Case {
         const char* what;
         std::function<void(const std::string& outside)> plant;
@@ -81,6 +83,32 @@ TEST(InsideCollection, AnAddThatWouldWriteOutsideWritesNothing) {
              fs::create_symlink(o + "/Cheats", "Cheats");
          },
          TMachineType::N64, "X", "Cannot create file Cheats\\N64\\X.vrl"},
+        // Inside the collection, but where no cheat belongs.
+        {"cheat file linked to another type's list",
+         [](const std::string&) { fs::create_symlink("../../N64list.txt", "Cheats/PC/Planted.vrl"); },
+         TMachineType::PC, "Planted", "Cannot create file Cheats\\PC\\Planted.vrl"},
+        {"cheat file linked to a .vrl file beside the lists",
+         [](const std::string&) {
+             WriteFile("Notes.vrl", "notes");
+             fs::create_symlink("../../Notes.vrl", "Cheats/PC/Notes.vrl");
+         },
+         TMachineType::PC, "Notes", "Cannot create file Cheats\\PC\\Notes.vrl"},
+        {"cheat file linked to a file under Cheats not named .vrl",
+         [](const std::string&) {
+             WriteFile("Cheats/PC/readme.txt", "read me");
+             fs::create_symlink("readme.txt", "Cheats/PC/Readme.vrl");
+         },
+         TMachineType::PC, "Readme", "Cannot create file Cheats\\PC\\Readme.vrl"},
+        {"sub-folder linked to the collection folder",
+         [](const std::string&) { fs::create_symlink("../..", "Cheats/PC/Up"); }, TMachineType::PC,
+         "Up\\Fresh", "Cannot create file Cheats\\PC\\Up\\Fresh.vrl"},
+        {"type folder linked beside Cheats",
+         [](const std::string&) {
+             fs::create_directory("Elsewhere");
+             fs::remove("Cheats/DC");
+             fs::create_symlink("../Elsewhere", "Cheats/DC");
+         },
+         TMachineType::DC, "X", "Cannot create file Cheats\\DC\\X.vrl"},
         // Checked before the cheat is written: no unlisted cheat is left behind.
         {"list file linked outside",
          [](const std::string& o) {
@@ -101,7 +129,7 @@ TEST(InsideCollection, AnAddThatWouldWriteOutsideWritesNothing) {
     }
 }
 
-TEST(InsideCollection, LinksThatStayInsideAreWrittenThrough) {
+TEST(CollectionStore, LinksThatStayInsideAreWrittenThrough) {
     TempCollection collection;
     fs::create_directory("Lists");
     WriteFile("Lists/pc.txt", "A\r\n");
@@ -111,23 +139,36 @@ TEST(InsideCollection, LinksThatStayInsideAreWrittenThrough) {
     fs::create_symlink("Real.vrl", "Cheats/PC/Alias.vrl");
     fs::create_symlink("../PC", "Cheats/GB/Shared");
 
+    // Another game's cheat, another type's, and one named by the collection's own real path.
+    WriteFile("Cheats/N64/Far.vrl", "far");
+    fs::create_symlink("../N64/Far.vrl", "Cheats/PC/Near.vrl");
+    WriteFile("Cheats/PC/Whole.vrl", "whole");
+    fs::create_symlink(fs::canonical(".").string() + "/Cheats/PC/Whole.vrl", "Cheats/PC/Absolute.vrl");
+
     SaveNewCheat(TMachineType::PC, "Alias", "new");
     SaveNewCheat(TMachineType::GB, "Shared\\B", "b");
+    SaveNewCheat(TMachineType::PC, "Near", "near");
+    SaveNewCheat(TMachineType::PC, "Absolute", "abs");
     EXPECT_EQ(ReadFile("Cheats/PC/Real.vrl"), ComposeCheatText("Alias", "new"));
     EXPECT_EQ(ReadFile("Cheats/PC/B.vrl"), ComposeCheatText("Shared\\B", "b"));
-    EXPECT_EQ(ReadFile("Lists/pc.txt"), "A\r\nAlias\r\n");
-    EXPECT_TRUE(fs::is_symlink("pclist.txt"));
-    EXPECT_TRUE(fs::is_symlink("Cheats/PC/Alias.vrl"));
+    EXPECT_EQ(ReadFile("Cheats/N64/Far.vrl"), ComposeCheatText("Near", "near"));
+    EXPECT_EQ(ReadFile("Cheats/PC/Whole.vrl"), ComposeCheatText("Absolute", "abs"));
+    EXPECT_EQ(ReadFile("Lists/pc.txt"), "A\r\nAlias\r\nNear\r\nAbsolute\r\n");
+    for (const char* link :
+         {"pclist.txt", "Cheats/PC/Alias.vrl", "Cheats/PC/Near.vrl", "Cheats/PC/Absolute.vrl"}) {
+        EXPECT_TRUE(fs::is_symlink(link)) << link;
+    }
+    EXPECT_EQ(LoadCheatText(TMachineType::PC, "Near"), ComposeCheatText("Near", "near"));
 }
 
-TEST(InsideCollection, ReadsAndExportsMayGoOutside) {
+TEST(CollectionStore, ReadsAndExportsMayGoOutside) {
     const Outside outside;
     TempCollection collection;
     fs::create_symlink(outside.root() + "/precious.txt", "Cheats/PC/Far.vrl");
     fs::remove("pclist.txt");
     fs::create_symlink(outside.root() + "/precious.txt", "pclist.txt");
     EXPECT_EQ(LoadCheatText(TMachineType::PC, "Far"), "precious");
-    EXPECT_EQ(LoadGameList(TMachineType::PC), std::vector<std::string>{"precious"});
+    EXPECT_EQ(ListEntries(TMachineType::PC), std::vector<std::string>{"precious"});
     ExportCheat("exported", outside.root() + "/export.cht");
     EXPECT_EQ(ReadFile(outside.root() + "/export.cht"), "exported");
 }

@@ -1,0 +1,181 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "folder_snapshot.h"
+
+#include "cp1252.h"
+#include "unique_fd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace vantorel {
+
+void KeyGroups::Build(std::vector<std::string_view> keys, const std::vector<bool>& use) {
+    keys_ = std::move(keys);
+    const std::size_t n = keys_.size();
+    head_.assign(n, kNone);
+    next_.assign(n, kNone);
+    tail_.assign(n, kNone);
+    std::size_t capacity = 16;
+    while (capacity < 2 * n) {
+        capacity *= 2;
+    }
+    slots_.assign(capacity, Slot{kNone, 0});
+    mask_ = capacity - 1;
+    const std::hash<std::string_view> hash;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (!use.empty() && !use[i]) {
+            continue;
+        }
+        const std::size_t h = hash(keys_[i]);
+        const auto tag = static_cast<std::uint32_t>(h >> 32);
+        for (std::size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
+            const std::uint32_t head = slots_[slot].head;
+            if (head == kNone) {
+                slots_[slot] = Slot{i, tag};
+                head_[i] = i;
+                tail_[i] = i;
+                break;
+            }
+            if (slots_[slot].tag == tag && keys_[head] == keys_[i]) {
+                head_[i] = head;
+                next_[tail_[head]] = i;
+                tail_[head] = i;
+                break;
+            }
+        }
+    }
+}
+
+std::uint32_t KeyGroups::Head(std::string_view key) const {
+    if (slots_.empty()) {
+        return kNone;
+    }
+    const std::size_t h = std::hash<std::string_view>()(key);
+    const auto tag = static_cast<std::uint32_t>(h >> 32);
+    for (std::size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
+        const Slot& s = slots_[slot];
+        if (s.head == kNone || (s.tag == tag && keys_[s.head] == key)) {
+            return s.head;
+        }
+    }
+}
+
+std::optional<std::uint32_t> FolderSnapshot::Find(std::string_view level, MatchRule rule) const {
+    thread_local std::string wanted;
+    FoldCaseCp1252(level, wanted);
+    const std::uint32_t head = by_fold_.Head(wanted);
+    if (head == KeyGroups::kNone) {
+        return std::nullopt;
+    }
+    if (by_fold_.Next(head) == KeyGroups::kNone) {
+        return head; // the one match, whatever its case
+    }
+    std::vector<std::uint32_t> members;
+    std::vector<std::string_view> names;
+    for (std::uint32_t i = head; i != KeyGroups::kNone; i = by_fold_.Next(i)) {
+        members.push_back(i);
+        names.push_back(Name(i));
+    }
+    return members[ChooseMatch(names, Cp1252ToUtf8(level), rule)];
+}
+
+std::vector<std::uint32_t> FolderSnapshot::SameFold(std::uint32_t index) const {
+    if (!entries_[index].cp1252) {
+        return {index};
+    }
+    std::vector<std::uint32_t> members;
+    for (std::uint32_t i = by_fold_.HeadOf(index); i != KeyGroups::kNone; i = by_fold_.Next(i)) {
+        members.push_back(i);
+    }
+    std::sort(members.begin(), members.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return Name(a) < Name(b); });
+    return members;
+}
+
+FolderSnapshot ReadFolder(int folder, EntryFilter keep) {
+    UniqueFd own(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(own ? ::fdopendir(own.get()) : nullptr, ::closedir);
+    if (!dir) {
+        throw std::system_error(errno, std::generic_category());
+    }
+    own.release(); // the stream has it now
+    const int fd = ::dirfd(dir.get());
+    FolderSnapshot snapshot;
+    std::vector<FolderEntry>& entries = snapshot.entries_;
+    std::string& arena = snapshot.arena_;
+    arena.reserve(4096); // on the heap from the start: string views into it survive moves
+    std::string folded;
+    for (;;) {
+        errno = 0;
+        const dirent* found = ::readdir(dir.get());
+        if (found == nullptr) {
+            if (errno != 0) {
+                throw std::system_error(errno, std::generic_category());
+            }
+            break;
+        }
+        const std::string_view name = found->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        unsigned char type = found->d_type;
+        struct stat st {};
+        const bool leftover = LeftoverKindOf(name).has_value();
+        if ((type == DT_UNKNOWN || leftover) && ::fstatat(fd, found->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            type = S_ISLNK(st.st_mode)   ? DT_LNK
+                   : S_ISDIR(st.st_mode) ? DT_DIR
+                   : S_ISREG(st.st_mode) ? DT_REG
+                                         : DT_UNKNOWN;
+        }
+        if (leftover) {
+            if (type == DT_REG) {
+                snapshot.leftovers_.push_back(Leftover{*LeftoverKindOf(name), std::string(name),
+                                                       static_cast<std::int64_t>(st.st_size),
+                                                       static_cast<std::int64_t>(st.st_mtim.tv_sec)});
+            }
+            continue;
+        }
+        FolderEntry entry;
+        // Windows-1252 text keeps ASCII as it is; only other names need the codec.
+        if (IsAscii(name)) {
+            FoldCaseCp1252(name, folded);
+        } else if (auto bytes = TryUtf8ToCp1252(name)) {
+            FoldCaseCp1252(*bytes, folded);
+        } else {
+            entry.cp1252 = false;
+            folded.clear();
+        }
+        entry.kind = type == DT_REG   ? EntryKind::File
+                     : type == DT_DIR ? EntryKind::Folder
+                     : type == DT_LNK ? EntryKind::Link
+                                      : EntryKind::Other;
+        if (!keep(ScannedName{name, folded, entry.cp1252, entry.kind})) {
+            continue;
+        }
+        entry.name_at = static_cast<std::uint32_t>(arena.size());
+        entry.name_size = static_cast<std::uint32_t>(name.size());
+        arena.append(name);
+        entry.fold_at = static_cast<std::uint32_t>(arena.size());
+        entry.fold_size = static_cast<std::uint32_t>(folded.size());
+        arena.append(folded);
+        entries.push_back(entry);
+    }
+    std::vector<std::string_view> keys;
+    std::vector<bool> use;
+    keys.reserve(entries.size());
+    use.reserve(entries.size());
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        keys.push_back(snapshot.Folded(i));
+        use.push_back(entries[i].cp1252);
+    }
+    snapshot.by_fold_.Build(std::move(keys), use);
+    return snapshot;
+}
+
+} // namespace vantorel
