@@ -12,6 +12,27 @@ namespace {
 // One call moves at most this much, so a huge buffer never meets a kernel limit.
 constexpr std::size_t kChunk = std::size_t{1} << 30;
 
+// Writes all of `bytes` by calls of `write(data, size, done)`, `done` the bytes written before,
+// going on after EINTR and short writes.
+template <typename Write> bool WriteInPieces(std::string_view bytes, Write write) {
+    off_t done = 0;
+    while (!bytes.empty()) {
+        const ssize_t written = write(bytes.data(), std::min(bytes.size(), kChunk), done);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+        done += written;
+    }
+    return true;
+}
+
 } // namespace
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -41,38 +62,14 @@ bool UniqueFd::Close() noexcept {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), kChunk));
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
+    return WriteInPieces(bytes,
+                         [fd](const char* data, std::size_t size, off_t) { return ::write(fd, data, size); });
 }
 
 bool WriteAllAt(int fd, std::string_view bytes, off_t offset) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::pwrite(fd, bytes.data(), std::min(bytes.size(), kChunk), offset);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            if (written == 0) {
-                errno = ENOSPC;
-            }
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-        offset += written;
-    }
-    return true;
+    return WriteInPieces(bytes, [fd, offset](const char* data, std::size_t size, off_t done) {
+        return ::pwrite(fd, data, size, offset + done);
+    });
 }
 
 ssize_t ReadAllAt(int fd, char* buffer, std::size_t size, off_t offset) {

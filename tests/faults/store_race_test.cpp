@@ -40,6 +40,7 @@ namespace vantorel {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::OutsideFolder;
 using test_support::ReadFile;
 using test_support::TempCollection;
 using test_support::WriteFile;
@@ -65,45 +66,6 @@ bool IsLink(const char* path) {
     struct stat st {};
     return ::lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
 }
-
-// A temporary folder beside the collection, not under it, removed with all it holds.
-class OutsideFolder {
-public:
-    OutsideFolder() {
-        std::string pattern = (fs::temp_directory_path() / "vantorel-outside-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-    }
-    OutsideFolder(const OutsideFolder&) = delete;
-    OutsideFolder& operator=(const OutsideFolder&) = delete;
-    ~OutsideFolder() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    const std::string& root() const { return root_; }
-
-    // Every entry below the folder, hidden ones too, links not followed: a file by its bytes, a
-    // link by its target, a folder by its mere presence.
-    std::map<std::string, std::string> Tree() const {
-        std::map<std::string, std::string> entries;
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            const std::string name = fs::relative(entry.path(), root_).string();
-            if (entry.is_symlink()) {
-                entries[name] = "link to " + fs::read_symlink(entry.path()).string();
-            } else if (entry.is_directory()) {
-                entries[name] = "folder";
-            } else {
-                entries[name] = "file: " + ReadFile(entry.path().string());
-            }
-        }
-        return entries;
-    }
-
-private:
-    std::string root_;
-};
 
 // A child process exchanging both pairs, one after the other, until it is killed, on a CPU other
 // than the test's where there is one. It dies with the test process and, at the latest, after

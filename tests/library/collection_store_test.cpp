@@ -23,32 +23,9 @@ using test_support::TempCollection;
 using test_support::WriteFile;
 
 // A folder beside the collection holding a file the collection must not be able to change.
-class Outside {
+class Outside : public test_support::OutsideFolder {
 public:
-    Outside() {
-        std::string pattern = (fs::temp_directory_path() / "vantorel-outside-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp failed");
-        }
-        root_ = pattern;
-        WriteFile(root_ + "/precious.txt", "precious");
-    }
-    Outside(const Outside&) = delete;
-    Outside& operator=(const Outside&) = delete;
-    ~Outside() { fs::remove_all(root_); }
-    const std::string& root() const { return root_; }
-    // Every entry below the folder, by name, with its bytes.
-    std::map<std::string, std::string> Files() const {
-        std::map<std::string, std::string> files;
-        for (const auto& entry : fs::recursive_directory_iterator(root_)) {
-            files[fs::relative(entry.path(), root_).string()] =
-                entry.is_regular_file() ? ReadFile(entry.path()) : "";
-        }
-        return files;
-    }
-
-private:
-    std::string root_;
+    Outside() { WriteFile(root() + "/precious.txt", "precious"); }
 };
 
 TEST(CollectionStore, AnAddThatWouldWriteOutsideOrOnNoCheatWritesNothing) {
@@ -122,10 +99,10 @@ TEST(CollectionStore, AnAddThatWouldWriteOutsideOrOnNoCheatWritesNothing) {
         TempCollection collection;
         c.plant(outside.root());
         const auto inside_before = collection.Snapshot();
-        const auto outside_before = outside.Files();
+        const auto outside_before = outside.Tree();
         EXPECT_EQ(FailureMessage([&] { SaveNewCheat(c.type, c.game, "body"); }), c.message) << c.what;
         EXPECT_EQ(collection.Snapshot(), inside_before) << c.what;
-        EXPECT_EQ(outside.Files(), outside_before) << c.what;
+        EXPECT_EQ(outside.Tree(), outside_before) << c.what;
     }
 }
 

@@ -108,6 +108,34 @@ std::map<std::string, std::string> TempCollection::Snapshot() const {
     return files;
 }
 
+OutsideFolder::OutsideFolder() {
+    std::string pattern = (fs::temp_directory_path() / "vantorel-outside-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed");
+    }
+    root_ = pattern;
+}
+
+OutsideFolder::~OutsideFolder() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+}
+
+std::map<std::string, std::string> OutsideFolder::Tree() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root_)) {
+        const std::string name = fs::relative(entry.path(), root_).string();
+        if (entry.is_symlink()) {
+            entries[name] = "link to " + fs::read_symlink(entry.path()).string();
+        } else if (entry.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            entries[name] = "file: " + ReadFile(entry.path().string());
+        }
+    }
+    return entries;
+}
+
 std::string RunUnprivileged(const TempCollection& collection, const std::function<void()>& action) {
     if (::geteuid() != 0) {
         return FailureMessage(action);

@@ -43,6 +43,24 @@ private:
     std::string previous_;
 };
 
+// A temporary folder beside the collections, not under one, removed with all it holds: what a
+// link out of a collection leads to.
+class OutsideFolder {
+public:
+    OutsideFolder();
+    OutsideFolder(const OutsideFolder&) = delete;
+    OutsideFolder& operator=(const OutsideFolder&) = delete;
+    ~OutsideFolder();
+    const std::string& root() const { return root_; }
+
+    // Every entry below the folder, hidden ones too, links not followed: a file by its bytes, a
+    // link by its target, a folder by its mere presence.
+    std::map<std::string, std::string> Tree() const;
+
+private:
+    std::string root_;
+};
+
 // The message of the exception `action` throws, or "" when it returns normally.
 std::string FailureMessage(const std::function<void()>& action);
 
