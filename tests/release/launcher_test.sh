@@ -109,4 +109,28 @@ start "$launcher" "$own"
 grep -q 'Kept Game' "$own/pclist.txt" || problem "a later start replaced the user's collection"
 # A relative XDG_DATA_HOME counts as unset.
 XDG_DATA_HOME=relative start "$launcher" "$HOME/.local/share/vantorel/collection"
+
+# A plain file where the collection's parent folder should be: one line with the reason.
+mkdir -p "$work/plain-data"
+touch "$work/plain-data/vantorel"
+XDG_DATA_HOME=$work/plain-data run
+lines=$(wc -l <"$work/err")
+[[ $status -eq 2 && $lines -eq 1 && $err == "vantorel: cannot create $work/plain-data/vantorel: File exists" ]] ||
+    problem "vantorel with a file in the collection's place: status $status, $lines line(s) of err '$err'"
+
+# The installed sample is never opened as a collection, however the path leads there: given as
+# FOLDER, through a link, or as the user's own collection.
+installed_sample=$root/share/vantorel/sample
+ln -s "$installed_sample" "$work/caller/sample-link"
+mkdir -p "$work/linked-data/vantorel"
+ln -s "$installed_sample" "$work/linked-data/vantorel/collection"
+for case in "$installed_sample|" "sample-link|" "$installed_sample/Cheats|" "|$work/linked-data"; do
+    IFS='|' read -r folder data_home <<<"$case"
+    before=$(cat "$installed_sample/pclist.txt")
+    XDG_DATA_HOME=${data_home:-$XDG_DATA_HOME} run ${folder:+"$folder"}
+    lines=$(wc -l <"$work/err")
+    [[ $status -eq 2 && -z $out && $lines -eq 1 && $err == "vantorel: "*"is the installed sample collection"* ]] ||
+        problem "vantorel on the sample (${folder:-XDG_DATA_HOME=$data_home}): status $status, $lines line(s) of err '$err'"
+    [[ $(cat "$installed_sample/pclist.txt") == "$before" ]] || problem "the installed sample was changed"
+done
 exit "$failed"

@@ -48,7 +48,7 @@ done
 # The unpacked command, in a real X server, on a copy of the unpacked sample.
 start_xvfb
 unset QT_QPA_PLATFORM
-cp -R "$root/usr/share/vantorel/collection" "$work/collection"
+cp -R "$root/usr/share/vantorel/sample" "$work/collection"
 "$root/usr/bin/vantorel" "$work/collection" >"$work/program.log" 2>&1 &
 program_pid=$!
 pids+=("$program_pid")
