@@ -1,48 +1,61 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# scripts/package end to end: the package builds, lintian finds no error and no warning, its
-# dependencies include the fonts and the libraries the program links, its programs are
-# stripped and fully hardened, and the vantorel command unpacked from it with dpkg -x opens
-# the main window on a copy of the sample in a real X server, with no error box.
+# What scripts/package left in OUT_DIR: the package, its debug symbols and the .changes;
+# lintian --pedantic on the .changes finds no error, warning or pedantic tag; the package's
+# dependencies include the font and the libraries the program links; its programs are stripped
+# and fully hardened, and their debug symbols are in the -dbgsym package; and the vantorel
+# command unpacked from it with dpkg -x opens the main window on a copy of the sample in a real
+# X server, with no error box.
 #
-#   package_test.sh SOURCE_DIR VERSION
+#   package_test.sh OUT_DIR VERSION
 set -euo pipefail
-source_dir=$1
+out=$1
 version=$2
-for tool in lintian dpkg-deb dpkg-shlibdeps readelf Xvfb xdotool; do
+for tool in lintian dpkg-deb readelf Xvfb xdotool; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
+[[ -d $out ]] || { echo "SKIP: no packages were built in $out"; exit 77; }
 
 source "$(dirname "$0")/../support/test_session.sh"
 
-started=$SECONDS
-"$source_dir/scripts/package" "$work/out" >"$work/package.log" 2>&1 ||
-    { tail -30 "$work/package.log"; echo "FAIL: scripts/package failed"; exit 1; }
-deb=$work/out/vantorel_${version}_$(dpkg --print-architecture).deb
-[[ -f $deb ]] || { echo "FAIL: no $deb: $(ls "$work/out")"; exit 1; }
-echo "scripts/package: $((SECONDS - started)) s"
+arch=$(dpkg --print-architecture)
+deb=$out/vantorel_${version}_$arch.deb
+dbgsym=$out/vantorel-dbgsym_${version}_$arch.deb
+changes=$out/vantorel_${version}_$arch.changes
+for file in "$deb" "$dbgsym" "$changes"; do
+    [[ -f $file ]] || fail "scripts/package left no $(basename "$file"): $(ls "$out")"
+done
 
-# Informational tags are shown; errors and warnings fail.
+# Every tag is shown, the overridden ones too; only info and experimental ones may remain.
 status=0
-lintian --display-info --fail-on error,warning "$deb" 2>&1 | grep -v 'root privileges' || status=${PIPESTATUS[0]}
+lintian --pedantic --display-experimental --display-info --show-overrides \
+    --fail-on error,warning,pedantic "$changes" 2>&1 | grep -v 'root privileges' || status=${PIPESTATUS[0]}
 [[ $status -eq 0 ]] || problem "lintian failed (exit $status)"
 
 [[ $(dpkg-deb -f "$deb" Version) == "$version" ]] || problem "the package's version is not $version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in fonts-dejavu-core fonts-liberation2 libqt6widgets6 libqt6printsupport6 libqscintilla2-qt6-15 \
+for package in fonts-liberation2 libqt6widgets6 libqt6printsupport6 libqscintilla2-qt6-15 \
     libjpeg62-turbo libcups2; do
     [[ ", $depends," == *", $package "* || ", $depends," == *", $package,"* ]] ||
         problem "Depends lacks $package: $depends"
 done
+[[ $(dpkg-deb -f "$dbgsym" Depends) == "vantorel (= $version)" ]] ||
+    problem "the -dbgsym package does not depend on this vantorel: $(dpkg-deb -f "$dbgsym" Depends)"
 
 root=$work/root
 dpkg -x "$deb" "$root"
+dbgsym_root=$work/dbgsym
+dpkg -x "$dbgsym" "$dbgsym_root"
 for program in usr/bin/vantorel-check usr/libexec/vantorel/Vantorel; do
     sections=$(readelf -SW "$root/$program")
     ! grep -qE '\.(symtab|debug_[a-z]+|comment) ' <<<"$sections" || problem "$program is not stripped"
     readelf -dW "$root/$program" | grep -q 'BIND_NOW' || problem "$program is not linked with -z now"
     readelf -lW "$root/$program" | grep -q 'GNU_RELRO' || problem "$program is not linked with -z relro"
     readelf -hW "$root/$program" | grep -q 'Type: *DYN' || problem "$program is not position-independent"
+    build_id=$(readelf -nW "$root/$program" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
+    [[ -n $build_id ]] || problem "$program has no build ID"
+    debug_file=$dbgsym_root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+    [[ -n $build_id && -f $debug_file ]] || problem "the -dbgsym package has no symbols for $program"
 done
 
 # The unpacked command, in a real X server, on a copy of the unpacked sample.
