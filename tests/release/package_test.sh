@@ -79,22 +79,7 @@ done
 if [[ -n $window ]]; then
     [[ $(readlink "/proc/$program_pid/exe") == "$root/usr/libexec/vantorel/Vantorel" ]] ||
         problem "the unpacked vantorel ran $(readlink "/proc/$program_pid/exe")"
-    # Start-up is over once the program sits in its event loop: asleep, and no CPU time used
-    # for half a second. Until then an error box may still come, however slow the machine.
-    settled=0 quiet=0 last=""
-    for _ in $(seq 150); do
-        error_box_shown && break
-        read -r state ticks < <(awk '{print $3, $14 + $15}' "/proc/$program_pid/stat" 2>/dev/null) || break
-        if [[ $state == S && $ticks == "$last" ]]; then
-            quiet=$((quiet + 1))
-            ((quiet < 5)) || { settled=1; break; }
-        else
-            quiet=0
-        fi
-        last=$ticks
-        sleep 0.1
-    done
-    error_box_shown || ((settled)) || problem "the program did not settle after start-up"
+    settle "$program_pid" error_box_shown || error_box_shown || problem "the program did not settle after start-up"
 fi
 ! error_box_shown || problem "an error box is shown: $(cat "$work/program.log")"
 [[ -n $window ]] || problem "the main window did not appear: $(cat "$work/program.log")"

@@ -25,6 +25,27 @@ wait_for() {
     return 1
 }
 
+# Waits up to 15 s for process PID to settle in its event loop: asleep, and no CPU time used for
+# half a second. Until then an error box may still come, however slow the machine. Returns 1
+# early when the process ends or the command after PID, if any, succeeds.
+settle() {
+    local pid=$1 quiet=0 last="" state ticks
+    shift
+    for _ in $(seq 150); do
+        [[ $# -gt 0 ]] && "$@" >/dev/null 2>&1 && return 1
+        read -r state ticks < <(awk '{print $3, $14 + $15}' "/proc/$pid/stat" 2>/dev/null) || return 1
+        if [[ $state == S && $ticks == "$last" ]]; then
+            quiet=$((quiet + 1))
+            ((quiet < 5)) || return 0
+        else
+            quiet=0
+        fi
+        last=$ticks
+        sleep 0.1
+    done
+    return 1
+}
+
 # A display number nobody uses: Xvfb picks one and writes it to the given descriptor.
 start_xvfb() {
     local display_fd display_number
