@@ -46,7 +46,7 @@ root=$work/root
 dpkg -x "$deb" "$root"
 dbgsym_root=$work/dbgsym
 dpkg -x "$dbgsym" "$dbgsym_root"
-for program in usr/bin/vantorel-check usr/libexec/vantorel/Vantorel; do
+for program in usr/bin/vantorel-check usr/libexec/vantorel/Vantorel usr/libexec/vantorel/failure-box; do
     sections=$(readelf -SW "$root/$program")
     ! grep -qE '\.(symtab|debug_[a-z]+|comment) ' <<<"$sections" || problem "$program is not stripped"
     readelf -dW "$root/$program" | grep -q 'BIND_NOW' || problem "$program is not linked with -z now"
