@@ -34,12 +34,31 @@ is_source() {
     [[ $(head -c 2 "$1") == '#!' ]]
 }
 
+# The AppStream metadata is under CC0-1.0 (AppStream asks for a permissive licence there): its
+# SPDX line, its metadata_license and its stanza in debian/copyright agree.
+metainfo=assets/example.vantorel.Vantorel.metainfo.xml.in
+licence_of() {
+    case $1 in
+        "$metainfo") echo CC0-1.0 ;;
+        *) echo GPL-3.0-or-later ;;
+    esac
+}
+
 checked=0
 while IFS= read -r -d '' file; do
     is_source "$file" || continue
     checked=$((checked + 1))
-    head -n 3 "$file" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' ||
-        { echo "FAIL: $file has no SPDX-License-Identifier line at its top"; fail=1; }
+    head -n 3 "$file" | grep -q "SPDX-License-Identifier: $(licence_of "$file")\b" ||
+        { echo "FAIL: $file has no SPDX-License-Identifier: $(licence_of "$file") line at its top"; fail=1; }
 done < <(list_files)
 [[ $checked -gt 0 ]] || { echo "FAIL: no source file found"; fail=1; }
+
+grep -q '<metadata_license>CC0-1.0</metadata_license>' "$metainfo" ||
+    { echo "FAIL: $metainfo: metadata_license is not CC0-1.0"; fail=1; }
+# The licence of the Files stanza that names the metainfo.
+stanza=$(awk -v file="$metainfo" '/^Files:/ { inside = index($0, " " file) > 0 } inside && /^License:/ { print $2 }' \
+    debian/copyright)
+[[ $stanza == CC0-1.0 ]] || { echo "FAIL: debian/copyright gives $metainfo the licence '$stanza', not CC0-1.0"; fail=1; }
+awk '/^License: CC0-1.0$/ { getline; if (/^ /) found = 1 } END { exit !found }' debian/copyright ||
+    { echo "FAIL: debian/copyright has no CC0-1.0 licence text"; fail=1; }
 exit "$fail"
