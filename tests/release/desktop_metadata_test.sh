@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The menu entry and the AppStream metainfo as installed pass their validators: no hint from
-# desktop-file-validate, no warning or error from appstreamcli (informational notes are
-# shown, not failed on); the metainfo carries this version and names the menu entry.
+# desktop-file-validate, no warning or error from appstreamcli validate --pedantic --no-net
+# (informational and pedantic notes are shown, not failed on); the metainfo's URLs are
+# well-formed, it carries this version and names the menu entry.
 #
 #   desktop_metadata_test.sh DESKTOP_FILE METAINFO_FILE VERSION
 set -euo pipefail
@@ -22,14 +23,21 @@ if [[ $status -ne 0 || -n $report ]]; then
     fail=1
 fi
 
-# The validator wants the file under its own name, as it is installed.
+# The validator wants the file under its own name, as it is installed. Offline: the home page
+# and the screenshot are not reachable from a build, so they are checked for form only.
 status=0
-report=$(appstreamcli validate --no-net "$metainfo" 2>&1) || status=$?
+report=$(appstreamcli validate --pedantic --no-net "$metainfo" 2>&1) || status=$?
 echo "$report"
 if [[ $status -ne 0 ]] || grep -q '^[EW]:' <<<"$report"; then
-    echo "FAIL: appstreamcli validate --no-net $metainfo (exit $status)"
+    echo "FAIL: appstreamcli validate --pedantic --no-net $metainfo (exit $status)"
     fail=1
 fi
+urls=$(grep -o '<\(url\|image\)[^>]*>[^<]*<' "$metainfo" | sed 's/.*>\(.*\)</\1/')
+[[ -n $urls ]] || { echo "FAIL: the metainfo names no URL"; fail=1; }
+while IFS= read -r url; do
+    [[ $url =~ ^https://[a-z0-9-]+(\.[a-z0-9-]+)+/([A-Za-z0-9._~/-]*)$ ]] ||
+        { echo "FAIL: the metainfo's URL '$url' is not a well-formed https URL"; fail=1; }
+done <<<"$urls"
 grep -q "<release version=\"$version\" date=\"[0-9]\{4\}-[0-9][0-9]-[0-9][0-9]\"/>" "$metainfo" ||
     { echo "FAIL: the metainfo's release is not version $version"; fail=1; }
 grep -q "<launchable type=\"desktop-id\">$(basename "$desktop")</launchable>" "$metainfo" ||
