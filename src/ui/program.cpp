@@ -33,7 +33,13 @@ Program::Program(const TForm1::Options& options)
 void InitialiseApplication() {
     InstallFontSubstitutions();
     QApplication::setStyle(new RadioButtonStyle); // wraps the desktop's own style
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/vantorel/vantorel.png")));
+    // Every size, so that the title bar, the task bar and the window switcher each take their own;
+    // 32 pixels is the 16-colour window icon itself.
+    QIcon icon;
+    for (const char* file : {"icon-16.png", "vantorel.png", "icon-48.png", "icon-128.png", "icon-256.png"}) {
+        icon.addFile(QStringLiteral(":/vantorel/") + QLatin1String(file));
+    }
+    QApplication::setWindowIcon(icon);
     // Lets the desktop match the windows with the installed menu entry and its icons.
     QGuiApplication::setDesktopFileName(QStringLiteral("example.vantorel.Vantorel"));
 }
