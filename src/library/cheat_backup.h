@@ -8,15 +8,23 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vantorel {
 
 // An add that replaces an existing cheat file keeps the old one under a hidden name in the same
-// folder (NewLeftoverName: ".vantorel-XXXXXX.bak") until the list is written: a second hard link
-// to the old file, so the backup is that file byte for byte, with its permission bits and owner.
-// Where no hard link can be made (vfat, exFAT, a file at its link limit or another user's file
-// that fs.protected_hardlinks guards) the backup is a copy, synced to disk: the same bytes, and
-// the permission bits and owner where the file system keeps them and this user may give them.
+// folder until the list is written: a second hard link to the old file, so the backup is that
+// file byte for byte, with its permission bits and owner. Where no hard link can be made (vfat,
+// exFAT, a file at its link limit or another user's file that fs.protected_hardlinks guards) the
+// backup is a copy: written under a temporary name, synced, and only then renamed to its backup
+// name, so that a backup is always whole (a kill during the copy leaves a temporary file, never a
+// cut backup); the permission bits and owner are kept where the file system keeps them and this
+// user may give them. Either way the folder is synced before the add goes on, so the backup's name
+// is on disk before the old file's is taken over.
+//
+// The backup's name (NewBackupName) records which cheat file it belongs to and the key of the new
+// text the add is writing there (BackupRecord), which is all vantorel-check needs to advise on a
+// backup a kill left behind without comparing clocks or trusting a cheat's first line.
 //
 // A guard: unless committed, its end removes the backup while the old file was never replaced,
 // and puts it back once the new cheat is in place. A backup that cannot be put back, or that a
@@ -24,11 +32,12 @@ namespace vantorel {
 // (vantorel-check reports it).
 class [[nodiscard]] CheatBackup {
 public:
-    // Keeps the regular file at `cheat` (found by the store, its links followed). Nothing when no
-    // regular file is there. Throws CannotCreateFile naming `shown` when no backup can be made (a
-    // folder that takes no new name, an old file the copy cannot read), or StreamWriteError on a
-    // full disk.
-    static std::optional<CheatBackup> Keep(const StoreEntry& cheat, const ShownName& shown);
+    // Keeps the regular file at `cheat` (found by the store, its links followed), which an add is
+    // about to replace with `new_text`. Nothing when no regular file is there. Throws
+    // CannotCreateFile naming `shown` when no backup can be made (a folder that takes no new name,
+    // an old file the copy cannot read), or StreamWriteError on a full disk.
+    static std::optional<CheatBackup> Keep(const StoreEntry& cheat, std::string_view new_text,
+                                           const ShownName& shown);
 
     CheatBackup(CheatBackup&& other) noexcept = default;
     CheatBackup& operator=(CheatBackup&&) = delete;

@@ -74,8 +74,9 @@ void SaveNewCheat(TMachineType type, std::string_view name, std::string_view bod
     list.RequireWritable();
     // A cheat written anew stays when step 3 fails (an orphan that --relist can list); one that
     // replaced an old cheat gives way to it again.
-    std::optional<CheatBackup> backup = CheatBackup::Keep(*cheat, {path});
-    store.Write(*cheat, ComposeCheatText(name, body), {path}); // step 2
+    const std::string text = ComposeCheatText(name, body);
+    std::optional<CheatBackup> backup = CheatBackup::Keep(*cheat, text, {path});
+    store.Write(*cheat, text, {path}); // step 2
     if (backup) {
         backup->Replaced();
     }

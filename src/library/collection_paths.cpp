@@ -12,6 +12,27 @@ namespace vantorel {
 namespace {
 
 constexpr std::string_view kLeftoverStart = ".vantorel-";
+constexpr int kRandomLetters = 6;
+
+void AppendHex(std::string& out, std::uint64_t value) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (int shift = 60; shift >= 0; shift -= 4) {
+        out += kDigits[(value >> shift) & 0xF];
+    }
+}
+
+// Exactly 16 lower-case hex digits, as AppendHex writes them.
+bool ParseHex(std::string_view digits, std::uint64_t& value) {
+    value = 0;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) {
+            return false;
+        }
+        value = value << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return digits.size() == 16;
+}
 
 bool IsSeparator(char c) {
     return c == '\\' || c == '/';
@@ -121,11 +142,50 @@ std::string NewLeftoverName(LeftoverKind kind) {
     thread_local std::mt19937 generator{std::random_device{}()};
     std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
     std::string name(kLeftoverStart);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kRandomLetters; ++i) {
         name += kLetters[pick(generator)];
     }
     name += kind == LeftoverKind::Temp ? ".tmp" : ".bak";
     return name;
+}
+
+std::string NewBackupName(const BackupRecord& record) {
+    std::string name = NewLeftoverName(LeftoverKind::Backup);
+    name.resize(name.size() - 4); // ".bak" goes back on after the record
+    for (const std::uint64_t key : {record.cheat_name, record.new_text}) {
+        name += '-';
+        AppendHex(name, key);
+    }
+    return name + ".bak";
+}
+
+std::optional<BackupRecord> BackupRecordOf(std::string_view name) {
+    // ".vantorel-" 6 letters, then "-" and 16 hex digits twice, then ".bak"
+    constexpr std::size_t kKeys = kLeftoverStart.size() + kRandomLetters;
+    if (LeftoverKindOf(name) != LeftoverKind::Backup || name.size() != kKeys + 2 * 17 + 4) {
+        return std::nullopt;
+    }
+    BackupRecord record;
+    std::uint64_t* keys[] = {&record.cheat_name, &record.new_text};
+    for (std::size_t k = 0; k < 2; ++k) {
+        const std::string_view field = name.substr(kKeys + 17 * k, 17);
+        if (field[0] != '-' || !ParseHex(field.substr(1), *keys[k])) {
+            return std::nullopt;
+        }
+    }
+    return record;
+}
+
+std::uint64_t RecordKey(std::string_view bytes) {
+    std::uint64_t key = 0xCBF29CE484222325ull;
+    for (const char c : bytes) {
+        key = (key ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    }
+    return key;
+}
+
+std::uint64_t CheatNameKey(std::string_view folded_cp1252) {
+    return RecordKey(folded_cp1252);
 }
 
 std::optional<LeftoverKind> LeftoverKindOf(std::string_view name) {

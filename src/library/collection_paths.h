@@ -67,4 +67,29 @@ std::string NewLeftoverName(LeftoverKind kind);
 // Whether a name on disk is one of those.
 std::optional<LeftoverKind> LeftoverKindOf(std::string_view name);
 
+// What an add's backup records in its own name, so that vantorel-check can tell, without
+// comparing clocks, which cheat file the backup belongs to and whether that file still holds
+// the text the add was writing: ".vantorel-XXXXXX-NNNNNNNNNNNNNNNN-TTTTTTTTTTTTTTTT.bak", with
+//   N: RecordKey of the cheat file's name on disk, case-folded as its Windows-1252 form (so a
+//      folder that ignores case finds the same file), and
+//   T: RecordKey of the new cheat text the add was putting in the file's place.
+// A file that still holds bytes whose key is T holds that add's text (or the same text written
+// since); one whose key differs was changed after it.
+struct BackupRecord {
+    std::uint64_t cheat_name = 0;
+    std::uint64_t new_text = 0;
+};
+
+// A fresh backup name that holds `record`.
+std::string NewBackupName(const BackupRecord& record);
+
+// The record in a backup's name; nothing for a name that holds none (made by hand, say).
+std::optional<BackupRecord> BackupRecordOf(std::string_view name);
+
+// The 64-bit key of bytes (FNV-1a): equal bytes give equal keys.
+std::uint64_t RecordKey(std::string_view bytes);
+
+// The key N of a cheat file's name, from the folded Windows-1252 form of its name on disk.
+std::uint64_t CheatNameKey(std::string_view folded_cp1252);
+
 } // namespace vantorel
