@@ -35,7 +35,7 @@ CollectionLock::CollectionLock(const CollectionStore& store, std::string_view sh
             return; // no locks here
         }
         if (std::chrono::steady_clock::now() >= give_up) {
-            throw CannotCreateFile(shown);
+            throw CollectionBusy(shown, wait);
         }
         std::this_thread::sleep_for(std::chrono::microseconds(100));
     }

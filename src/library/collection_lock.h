@@ -21,7 +21,7 @@ inline constexpr std::chrono::milliseconds kCollectionLockWait{3000};
 // own descriptor rather than a lock file: a lock file would be a new file in the collection.
 // Being advisory, it holds back only those that take it.
 //
-// Waits at most `wait` for another holder, then throws CannotCreateFile naming `shown` (the list
+// Waits at most `wait` for another holder, then throws CollectionBusy naming `shown` (the list
 // file). Where the folder cannot be opened or its file system refuses locks (flock failing with
 // anything but "held by another"), it goes on without one, as before there was a lock.
 class CollectionLock {

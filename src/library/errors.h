@@ -2,6 +2,7 @@
 // Failures of the cheat library: every one is an exception whose what() is the exact message.
 #pragma once
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,6 +52,25 @@ public:
         : CheatError("Cannot create file " + std::string(path), encoding) {}
 };
 
+// A writer that waited kCollectionLockWait for another to let go of the collection and gave up
+// before it wrote anything: "Cannot create file %s" for the list file, and why.
+class CollectionBusy : public CheatError {
+public:
+    CollectionBusy(std::string_view list_name, std::chrono::milliseconds waited)
+        : CheatError("Cannot create file " + std::string(list_name) +
+                     ": another program kept the collection busy for " + Duration(waited) +
+                     "; nothing was written") {}
+
+private:
+    static std::string Duration(std::chrono::milliseconds waited) {
+        const auto ms = waited.count();
+        if (ms % 1000 != 0) {
+            return std::to_string(ms) + " ms";
+        }
+        return std::to_string(ms / 1000) + (ms == 1000 ? " second" : " seconds");
+    }
+};
+
 // A failed add whose old cheat could not be put back: `failure`'s message, and where the old
 // cheat stays (the only copy of it, which vantorel-check reports).
 class OldCheatKept : public CheatError {
@@ -93,6 +113,9 @@ public:
 private:
     char32_t code_point_;
 };
+
+// The system's text for an errno value ("Permission denied"), safe on any thread.
+std::string SystemErrorText(int error);
 
 // The message of any failure as UTF-8 text: a CheatError's Windows-1252 message converted by
 // `from_cp1252` (which may also escape what its reader cannot show), any other message as it is.

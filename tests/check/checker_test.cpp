@@ -17,6 +17,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -722,17 +723,17 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
     }
     WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\nKest\r\n");
     const Report report = Check();
-    std::map<std::string, const Finding*> by_backup;
-    for (const Finding* f : AllFindings(report)) {
-        ASSERT_EQ(f->kind, K::BackupFile) << f->message;
-        by_backup[f->paths.at(0)] = f;
+    std::map<std::string, Finding> by_backup;
+    for (const Finding& f : AllFindings(report)) {
+        ASSERT_EQ(f.kind, K::BackupFile) << f.message;
+        by_backup[f.paths.at(0)] = f;
     }
     ASSERT_EQ(by_backup.size(), std::size(cases)) << FormatText(report);
     Report relisted = Check();
     Relist(relisted); // nothing removes a backup
     for (const Case& c : cases) {
         SCOPED_TRACE(c.backup);
-        const Finding& f = *by_backup.at(c.backup);
+        const Finding& f = by_backup.at(c.backup);
         EXPECT_TRUE(vantorel::test_support::Exists(c.backup));
         if (c.target.empty()) {
             EXPECT_EQ(f.command, "");
@@ -787,13 +788,13 @@ TEST(Relist, LeavesListsWithoutRelistableOrphansAlone) {
     EXPECT_EQ(after["N64list.txt"], "Moss Kart\r\nL\xE9gende\r\nSeries\\Part Two\r\n");
     after["N64list.txt"] = before.at("N64list.txt");
     EXPECT_EQ(after, before); // the PC list holds a NUL: its orphans stay unlisted
-    const Finding* lost = nullptr;
-    for (const Finding* f : AllFindings(report)) {
-        if (!f->paths.empty() && f->paths[0] == "Cheats/PC/Lost.vrl") {
+    std::optional<Finding> lost;
+    for (const Finding& f : AllFindings(report)) {
+        if (!f.paths.empty() && f.paths[0] == "Cheats/PC/Lost.vrl") {
             lost = f;
         }
     }
-    ASSERT_NE(lost, nullptr);
+    ASSERT_TRUE(lost.has_value());
     EXPECT_FALSE(lost->mended);
     EXPECT_EQ(ExitStatus(report), 1);
 }
@@ -850,7 +851,9 @@ TEST(Relist, WaitsForTheCollectionLockAndGivesUpAfterAWhile) {
     ASSERT_EQ(::flock(holder, LOCK_EX), 0);
     Relist(report);
     ::close(holder);
-    EXPECT_EQ(Of(report, PC).relist_error, "Cannot create file pclist.txt");
+    EXPECT_EQ(Of(report, PC).relist_error,
+              "Cannot create file pclist.txt: another program kept the collection busy for 3 seconds; "
+              "nothing was written");
     EXPECT_EQ(ReadFile("pclist.txt"), "");
 }
 

@@ -108,7 +108,8 @@ TEST(CollectionLock, AnAddWaitsForTheHolderAndGivesUpAfterAWhile) {
     const Holder holder;
     const auto before = collection.Snapshot();
     EXPECT_EQ(FailureMessage([] { SaveNewCheat(TMachineType::PC, "Late", "l"); }),
-              "Cannot create file pclist.txt");
+              "Cannot create file pclist.txt: another program kept the collection busy for 3 seconds; "
+              "nothing was written");
     EXPECT_EQ(collection.Snapshot(), before);
 }
 
