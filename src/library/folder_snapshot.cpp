@@ -76,13 +76,14 @@ std::optional<std::uint32_t> FolderSnapshot::Find(std::string_view level, MatchR
     if (by_fold_.Next(head) == KeyGroups::kNone) {
         return head; // the one match, whatever its case
     }
-    std::vector<std::uint32_t> members;
-    std::vector<std::string_view> names;
-    for (std::uint32_t i = head; i != KeyGroups::kNone; i = by_fold_.Next(i)) {
-        members.push_back(i);
-        names.push_back(Name(i));
+    // ChooseMatch over the group, answered from what ReadFolder worked out once: the exact name
+    // when the rule prefers it and it is there, else the first in byte order.
+    if (rule == MatchRule::ExactFirst) {
+        if (const std::uint32_t exact = by_name_.Head(Cp1252ToUtf8(level)); exact != KeyGroups::kNone) {
+            return exact;
+        }
     }
-    return members[ChooseMatch(names, Cp1252ToUtf8(level), rule)];
+    return first_in_order_[head];
 }
 
 std::vector<std::uint32_t> FolderSnapshot::SameFold(std::uint32_t index) const {
@@ -174,7 +175,26 @@ FolderSnapshot ReadFolder(int folder, EntryFilter keep) {
         keys.push_back(snapshot.Folded(i));
         use.push_back(entries[i].cp1252);
     }
-    snapshot.by_fold_.Build(std::move(keys), use);
+    snapshot.by_fold_.Build(keys, use);
+    // Groups of several (names that differ only in case) are rare: only their members are indexed
+    // by exact name, and each group's first in byte order is found once here.
+    std::vector<bool> in_group(entries.size(), false);
+    bool any_group = false;
+    snapshot.first_in_order_.assign(entries.size(), KeyGroups::kNone);
+    for (std::uint32_t i = 0; i < entries.size(); ++i) {
+        if (!use[i] || snapshot.by_fold_.Alone(i)) {
+            continue;
+        }
+        in_group[i] = any_group = true;
+        keys[i] = snapshot.Name(i);
+        std::uint32_t& first = snapshot.first_in_order_[snapshot.by_fold_.HeadOf(i)];
+        if (first == KeyGroups::kNone || snapshot.Name(i) < snapshot.Name(first)) {
+            first = i;
+        }
+    }
+    if (any_group) {
+        snapshot.by_name_.Build(std::move(keys), in_group);
+    }
     return snapshot;
 }
 

@@ -56,7 +56,7 @@ struct FolderEntry {
 // A regular file that a write of this system left behind (LeftoverKindOf its name): kept apart
 // from the entries.
 struct Leftover {
-    LeftoverKind kind;
+    LeftoverKind kind = LeftoverKind::Temp;
     std::string name;          // the name on disk
     std::int64_t size = 0;     // bytes
     std::int64_t modified = 0; // seconds since the epoch
@@ -66,8 +66,8 @@ struct Leftover {
 struct ScannedName {
     std::string_view name;
     std::string_view folded; // empty when the name is not Windows-1252 text
-    bool cp1252;
-    EntryKind kind;
+    bool cp1252 = false;
+    EntryKind kind = EntryKind::Other;
 };
 using EntryFilter = bool (*)(const ScannedName& entry);
 
@@ -93,7 +93,7 @@ public:
     }
 
     // The entry that the Windows-1252 name `level` means by `rule`, as FindInFolder finds it on
-    // disk.
+    // disk. Constant time however many entries differ from it only in case.
     std::optional<std::uint32_t> Find(std::string_view level, MatchRule rule) const;
 
     // The entries that differ from entry `index` only in case, itself included, in byte order.
@@ -108,6 +108,10 @@ private:
     std::vector<FolderEntry> entries_;
     std::string arena_; // the names and folded names of the entries (never moves)
     KeyGroups by_fold_; // the entries that differ only in case share a group
+    // For the first member of each group of several: the first of them in byte order. And the
+    // members of such groups by their exact names (built only when there are any).
+    std::vector<std::uint32_t> first_in_order_;
+    KeyGroups by_name_;
     std::vector<Leftover> leftovers_;
 };
 
