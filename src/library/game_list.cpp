@@ -50,8 +50,14 @@ ShownGameList LoadGameList(TMachineType type, std::size_t capacity) {
 }
 
 GameListUpdate::GameListUpdate(const CollectionStore& store, TMachineType type)
-    : store_(store), names_(NamesOf(type)), lock_(store, names_.add_write_list),
+    : store_(store), type_(type), names_(NamesOf(type)), lock_(store, names_.add_write_list),
       read_(ReadListFile(store, type, names_.add_read_list)) {
+}
+
+void GameListUpdate::Reread() {
+    read_ = ReadListFile(store_, type_, names_.add_read_list);
+    text_.clear();
+    taken_ = false;
 }
 
 void GameListUpdate::AppendGameName(std::string_view name) {

@@ -72,12 +72,16 @@ ShownGameList LoadGameList(TMachineType type, std::size_t capacity);
 // can be lost between the read and the write.
 class GameListUpdate {
 public:
-    // Takes the lock (a wait for it that runs out fails with "Cannot create file" and the list's
-    // write name), then reads the list under the Add Cheats dialog's read name (CannotOpenFile).
+    // Takes the lock (a wait for it that runs out fails with CollectionBusy and the list's write
+    // name), then reads the list under the Add Cheats dialog's read name (CannotOpenFile).
     GameListUpdate(const CollectionStore& store, TMachineType type);
 
     // The list as read (its bytes until the first AppendGameName takes them over).
     const ListFile& read() const { return read_; }
+
+    // Reads the list again, still under the lock, dropping the names appended so far: for a
+    // caller that planned its names on another reading of the list and must plan them anew.
+    void Reread();
 
     // Appends `name` to the list text by the line rules, its breaks made CR LF on the first call.
     // Writes nothing. A list holding a NUL fails with ListHoldsNul: its names after the NUL could
@@ -97,6 +101,7 @@ public:
 
 private:
     const CollectionStore& store_;
+    TMachineType type_;
     const MachineTypeNames& names_;
     CollectionLock lock_;
     ListFile read_;
