@@ -162,13 +162,14 @@ std::string NewBackupName(const BackupRecord& record) {
 std::optional<BackupRecord> BackupRecordOf(std::string_view name) {
     // ".vantorel-" 6 letters, then "-" and 16 hex digits twice, then ".bak"
     constexpr std::size_t kKeys = kLeftoverStart.size() + kRandomLetters;
-    if (LeftoverKindOf(name) != LeftoverKind::Backup || name.size() != kKeys + 2 * 17 + 4) {
+    constexpr std::size_t kField = 17;
+    if (LeftoverKindOf(name) != LeftoverKind::Backup || name.size() != kKeys + 2 * kField + 4) {
         return std::nullopt;
     }
     BackupRecord record;
     std::uint64_t* keys[] = {&record.cheat_name, &record.new_text};
     for (std::size_t k = 0; k < 2; ++k) {
-        const std::string_view field = name.substr(kKeys + 17 * k, 17);
+        const std::string_view field = name.substr(kKeys + kField * k, kField);
         if (field[0] != '-' || !ParseHex(field.substr(1), *keys[k])) {
             return std::nullopt;
         }
@@ -176,8 +177,7 @@ std::optional<BackupRecord> BackupRecordOf(std::string_view name) {
     return record;
 }
 
-std::uint64_t RecordKey(std::string_view bytes) {
-    std::uint64_t key = 0xCBF29CE484222325ull;
+std::uint64_t RecordKey(std::string_view bytes, std::uint64_t key) {
     for (const char c : bytes) {
         key = (key ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
     }

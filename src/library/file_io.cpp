@@ -97,12 +97,19 @@ bool KeepsNoModes(int error) {
     return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
-UniqueFd OpenForReading(int folder, const std::string& name, bool follow_links, const ShownName& shown) {
+UniqueFd TryOpenForReading(int folder, const std::string& name, bool follow_links, int& error) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
     UniqueFd fd(
         ::openat(folder, name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow_links ? 0 : O_NOFOLLOW)));
     struct stat st {};
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = !fd ? errno : ::fstat(fd.get(), &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    return error == 0 ? std::move(fd) : UniqueFd();
+}
+
+UniqueFd OpenForReading(int folder, const std::string& name, bool follow_links, const ShownName& shown) {
+    int error = 0;
+    UniqueFd fd = TryOpenForReading(folder, name, follow_links, error);
+    if (!fd) {
         throw CannotOpenFile(shown.text, shown.encoding);
     }
     return fd;

@@ -30,6 +30,10 @@ bool KeepsNoModes(int error);
 // a symbolic link is followed only when `follow_links`. Throws CannotOpenFile.
 UniqueFd OpenForReading(int folder, const std::string& name, bool follow_links, const ShownName& shown);
 
+// The same open without a failure of its own: an empty descriptor and `error` set to the errno
+// (EINVAL for a file that is no regular file) when it fails, else `error` 0.
+UniqueFd TryOpenForReading(int folder, const std::string& name, bool follow_links, int& error);
+
 // Takes the open file's bytes whole. A file of more than `max_bytes` fails with FileTooLarge
 // before anything is allocated for it (also when it grows past that while it is read). Throws
 // FileTooLarge or StreamReadError (a read that fails).
