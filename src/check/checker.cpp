@@ -13,10 +13,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <exception>
 #include <numeric>
+#include <system_error>
 #include <thread>
 
 namespace vantorel::check {
@@ -65,78 +65,108 @@ std::optional<MissingPart> Require(const Listing& listing, std::optional<std::ui
 }
 
 // The temp-file and backup-file findings of a folder in which no cheat file lives.
-void AddLeftovers(const Listing& listing, std::int64_t now, std::vector<Finding>& findings) {
+void AddLeftovers(const CollectionStore& store, const Listing& listing, std::int64_t now,
+                  FindingList& findings) {
     for (const Leftover& leftover : listing.leftovers()) {
-        findings.push_back(leftover.kind == LeftoverKind::Temp
-                               ? TempFileFinding(listing, leftover, now)
-                               : BackupFileFinding(listing, leftover, "", std::nullopt,
-                                                   "no cheat file lives in this folder"));
+        BackupCheat none;
+        none.why_unknown = "no cheat file lives in this folder";
+        findings.Add(leftover.kind == LeftoverKind::Temp
+                         ? TempFileFinding(listing, leftover, now)
+                         : BackupFileFinding(store, listing, leftover, "", none));
     }
 }
 
-} // namespace
+// The parts of the collection every type's check reads: the collection folder and Cheats, each
+// read once, and what is missing of them.
+struct Parts {
+    CollectionStore store;
+    std::optional<CheatPlaces> cheat_places;
+    Listing collection;
+    Listing cheats;
+    std::vector<MissingPart> missing;
+    std::optional<std::uint32_t> cheats_entry;
+};
 
-Report CheckCollection(const CheckOptions& options) {
-    Report report;
-    const std::int64_t now = std::time(nullptr);
-    const CollectionStore store;
+void ReadParts(Parts& parts) {
+    const CollectionStore& store = parts.store;
     const std::optional<FolderChain> root = store.OpenFolder("");
     if (!root) {
-        throw ScanError("cannot read folder .: " + std::string(std::strerror(errno)));
+        throw ScanError(FolderError("", errno));
     }
-    const CheatPlaces cheat_places(store);
-    const Listing collection = ScanFolder(store, *root, "", KeepInCollectionFolder, cheat_places);
+    parts.cheat_places.emplace(store);
+    const CheatPlaces& cheat_places = *parts.cheat_places;
+    parts.collection = ScanFolder(store, *root, "", KeepInCollectionFolder, cheat_places);
+    const Listing& collection = parts.collection;
     for (const TMachineType type : kMachineTypes) {
         // The list file by the rule every read and write of it goes by.
         const std::string_view list = NamesOf(type).main_list;
         if (auto missing = Require(collection, FindListFile(collection.folder, type), EntryKind::File,
                                    "list file", Cp1252ToUtf8(list))) {
-            report.missing.push_back(*missing);
+            parts.missing.push_back(*missing);
         }
     }
-    Listing cheats;
-    const std::optional<std::uint32_t> cheats_entry = collection.Find(kCheatsFolder);
-    if (auto missing = Require(collection, cheats_entry, EntryKind::Folder, "folder",
+    parts.cheats_entry = collection.Find(kCheatsFolder);
+    if (auto missing = Require(collection, parts.cheats_entry, EntryKind::Folder, "folder",
                                std::string(kCheatsFolder), true)) {
-        report.missing.push_back(*missing);
-    } else {
-        const std::string path = collection.PathOf(collection.entries[*cheats_entry]);
-        const std::optional<FolderChain> folder = store.OpenFolder(path);
-        if (!folder) {
-            throw ScanError("cannot read folder " + path + ": " + std::strerror(errno));
+        parts.missing.push_back(*missing);
+        return;
+    }
+    const std::string path = collection.PathOf(collection.entries[*parts.cheats_entry]);
+    const std::optional<FolderChain> folder = store.OpenFolder(path);
+    if (!folder) {
+        throw ScanError(FolderError(path, errno));
+    }
+    parts.cheats = ScanFolder(store, *folder, path, KeepInCheatsFolder, cheat_places);
+    for (const TMachineType type : kMachineTypes) {
+        if (auto missing = Require(parts.cheats, parts.cheats.Find(Caption(type)), EntryKind::Folder,
+                                   "folder", std::string(kCheatsFolder) + "/" + std::string(Caption(type)))) {
+            parts.missing.push_back(*missing);
         }
-        cheats = ScanFolder(store, *folder, path, KeepInCheatsFolder, cheat_places);
-        if (collection.Clashes(*cheats_entry)) {
-            report.collection_findings.push_back(CaseClashOf(collection, collection.SameFold(*cheats_entry),
-                                                             "folders",
-                                                             "only " + ShowPath(cheats.path) + " is read"));
-        }
-        for (const TMachineType type : kMachineTypes) {
-            if (auto missing = Require(cheats, cheats.Find(Caption(type)), EntryKind::Folder, "folder",
-                                       std::string(kCheatsFolder) + "/" + std::string(Caption(type)))) {
-                report.missing.push_back(*missing);
-            }
-        }
+    }
+}
+
+} // namespace
+
+TypeReport CheckType(TMachineType type) {
+    Parts parts;
+    ReadParts(parts);
+    if (!parts.missing.empty()) {
+        throw ScanError("it is not a collection: " + parts.missing.front().what + " " +
+                        ShowPath(parts.missing.front().name) + " is missing");
+    }
+    return TypeChecker(type, parts.store, *parts.cheat_places, parts.collection, parts.cheats,
+                       std::time(nullptr))
+        .Run();
+}
+
+Report CheckCollection(const CheckOptions& options) {
+    Report report;
+    const std::int64_t now = std::time(nullptr);
+    Parts parts;
+    ReadParts(parts);
+    const CollectionStore& store = parts.store;
+    const CheatPlaces& cheat_places = *parts.cheat_places;
+    const Listing& collection = parts.collection;
+    const Listing& cheats = parts.cheats;
+    report.missing = std::move(parts.missing);
+    if (parts.cheats_entry && collection.Clashes(*parts.cheats_entry)) {
+        report.collection_findings.Add(CaseClashOf(collection, collection.SameFold(*parts.cheats_entry),
+                                                   "folders", "only " + ShowPath(cheats.path) + " is read"));
     }
     if (!report.missing.empty()) {
         report.collection_findings.clear();
         return report;
     }
-    AddLeftovers(collection, now, report.collection_findings);
-    AddLeftovers(cheats, now, report.collection_findings);
+    AddLeftovers(store, collection, now, report.collection_findings);
+    AddLeftovers(store, cheats, now, report.collection_findings);
     // The six types share nothing but the two listings above, which they only read: each is
     // checked on a thread of its own (or in turn), and the reports are kept in type order.
     report.types.resize(kMachineTypes.size());
     std::vector<std::exception_ptr> failures(kMachineTypes.size());
     const auto check_type = [&](std::size_t k) {
         try {
-            TypeChecker checker(kMachineTypes[k], store, cheat_places, collection, cheats, now);
-            TypeReport type_report = checker.Run();
-            std::vector<Finding> structure = checker.TakeStructureFindings();
-            type_report.findings.insert(type_report.findings.begin(),
-                                        std::make_move_iterator(structure.begin()),
-                                        std::make_move_iterator(structure.end()));
-            report.types[k] = std::move(type_report);
+            report.types[k] =
+                TypeChecker(kMachineTypes[k], store, cheat_places, collection, cheats, now).Run();
         } catch (...) {
             failures[k] = std::current_exception();
         }
@@ -148,16 +178,25 @@ Report CheckCollection(const CheckOptions& options) {
         }
     } else {
         std::atomic<std::size_t> next{0};
-        std::vector<std::thread> pool;
-        for (std::size_t t = 0; t < threads; ++t) {
-            pool.emplace_back([&] {
-                for (std::size_t k; (k = next.fetch_add(1)) < kMachineTypes.size();) {
-                    check_type(k);
+        const auto work = [&] {
+            for (std::size_t k; (k = next.fetch_add(1)) < kMachineTypes.size();) {
+                check_type(k);
+            }
+        };
+        {
+            // Threads that cannot be started are done without: those started take every type, and
+            // with none started the check is made here in turn. Each thread is joined as the pool goes.
+            std::vector<std::jthread> pool;
+            try {
+                pool.reserve(threads);
+                for (std::size_t t = 0; t < threads; ++t) {
+                    pool.emplace_back(work);
                 }
-            });
-        }
-        for (std::thread& thread : pool) {
-            thread.join();
+            } catch (const std::system_error&) {
+            }
+            if (pool.empty()) {
+                work();
+            }
         }
         // A type that failed beside the others (out of file descriptors, say) is checked again
         // alone, so the report never depends on how the threads met.
@@ -181,12 +220,22 @@ std::size_t Report::FindingCount() const {
                            [](std::size_t n, const TypeReport& t) { return n + t.findings.size(); });
 }
 
+namespace {
+
+std::size_t CountMended(const FindingList& findings) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        n += findings.mended(i) ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace
+
 std::size_t Report::MendedCount() const {
-    auto n = static_cast<std::size_t>(std::count_if(collection_findings.begin(), collection_findings.end(),
-                                                    [](const Finding& f) { return f.mended; }));
+    std::size_t n = CountMended(collection_findings);
     for (const TypeReport& t : types) {
-        n += static_cast<std::size_t>(
-            std::count_if(t.findings.begin(), t.findings.end(), [](const Finding& f) { return f.mended; }));
+        n += CountMended(t.findings);
     }
     return n;
 }

@@ -14,6 +14,18 @@ namespace vantorel::check {
 
 namespace {
 
+// Whether a name on disk is UTF-8 throughout.
+bool DecodesAsUtf8(std::string_view name) {
+    for (std::size_t i = 0; i < name.size();) {
+        const auto sequence = DecodeUtf8Sequence(name.substr(i));
+        if (!sequence) {
+            return false;
+        }
+        i += sequence->length;
+    }
+    return true;
+}
+
 // The Windows-1252 form of a name on disk (only for names whose DiskEntry says it has one).
 std::string Cp1252Of(std::string_view name) {
     if (IsAscii(name)) {
@@ -28,35 +40,35 @@ std::string Cp1252Of(std::string_view name) {
 // links out of the collection, and files that interrupted writes left.
 void TypeChecker::CheckDisk() {
     if (tree_->outside()) {
-        disk_findings_.push_back(
+        report_.findings.Add(
             OutsideLinkOf(report_.cheat_folder, kNothingChecked, outside_lines_[{FolderTree::kRoot, 0}]));
         return;
     }
     const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
     if (folder.not_cheat_place) {
-        disk_findings_.push_back(MisplacedLinkOf(report_.cheat_folder, folder.leads_to, true, true));
+        report_.findings.Add(MisplacedLinkOf(report_.cheat_folder, folder.leads_to, true, true));
     }
-    Walk(0, std::string(), nullptr, false);
+    Walk(0, std::string(), std::nullopt, false);
 }
 
 // `prefix`: the game name of the folder (Windows-1252, levels joined by "\"), valid when no
-// entry is known to be unable to name it (`unnamed_because` null); `in_clash`: the folder, or
+// entry is known to be unable to name it (no `unnamed_because`); `in_clash`: the folder, or
 // one above it, differs from another only in case.
-void TypeChecker::Walk(std::size_t index, const std::string& prefix, const char* unnamed_because,
+void TypeChecker::Walk(std::size_t index, const std::string& prefix, std::optional<Unlisted> unnamed_because,
                        bool in_clash) {
     const Listing& listing = tree_->listings()[index];
     CheckLeftovers(index);
     for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
         const bool clash = listing.Clashes(i);
         if (clash && listing.FirstOfFold(i)) {
-            disk_findings_.push_back(CaseClashOf(listing, listing.SameFold(i), "names", ""));
+            report_.findings.Add(CaseClashOf(listing, listing.SameFold(i), "names", ""));
         }
         const DiskEntry& entry = listing.entries[i];
         if (entry.kind != EntryKind::Folder && (entry.kind != EntryKind::File || !entry.cheat_file_name)) {
             continue;
         }
         if (entry.outside) {
-            disk_findings_.push_back(OutsideLinkOf(
+            report_.findings.Add(OutsideLinkOf(
                 listing.PathOf(entry),
                 entry.kind == EntryKind::Folder ? kNothingChecked
                                                 : "the windows read it, but adding a cheat of its name fails",
@@ -64,19 +76,19 @@ void TypeChecker::Walk(std::size_t index, const std::string& prefix, const char*
         }
         if (entry.not_cheat_place) {
             const bool folder = entry.kind == EntryKind::Folder; // its files are reported one by one
-            disk_findings_.push_back(MisplacedLinkOf(listing.PathOf(entry), entry.leads_to, folder,
-                                                     folder || entry.reached || entry.reached_hidden));
+            report_.findings.Add(MisplacedLinkOf(listing.PathOf(entry), entry.leads_to, folder,
+                                                 folder || entry.reached || entry.reached_hidden));
         }
         // A list entry names each level in Windows-1252, and a "\" in it always starts a new
         // level: a name on disk that is not Windows-1252 text, or holds a "\", no entry can name.
-        const char* because = unnamed_because;
+        std::optional<Unlisted> because = unnamed_because;
         std::string name;
-        if (because == nullptr && !entry.cp1252) {
-            because = "its name on disk is not Windows-1252 text";
-        } else if (because == nullptr) {
+        if (!because && !entry.cp1252) {
+            because = DecodesAsUtf8(listing.Name(entry)) ? Unlisted::NotCp1252 : Unlisted::NotUtf8;
+        } else if (!because) {
             name = Cp1252Of(listing.Name(entry));
             if (name.find('\\') != std::string::npos) {
-                because = "its name on disk holds a \\, which a list entry reads as a folder separator";
+                because = Unlisted::HoldsBackslash;
             }
         }
         if (entry.kind == EntryKind::Folder) {
@@ -100,74 +112,102 @@ void TypeChecker::Walk(std::size_t index, const std::string& prefix, const char*
     }
 }
 
-void TypeChecker::CheckUnreached(const Listing& listing, const DiskEntry& entry, const char* unnamed_because,
-                                 const std::string& file_name, bool in_clash) {
-    Finding finding = MakeFinding(FindingKind::Orphan, "");
-    finding.paths.push_back(listing.PathOf(entry));
-    const std::string shown = ShowPath(finding.paths.back());
-    if (unnamed_because != nullptr) {
-        finding.message = shown + ": no list entry can reach it";
-        finding.not_relistable_because = unnamed_because;
-        disk_findings_.push_back(std::move(finding));
+void TypeChecker::CheckUnreached(const Listing& listing, const DiskEntry& entry,
+                                 std::optional<Unlisted> unnamed_because, const std::string& file_name,
+                                 bool in_clash) {
+    const std::string path = listing.PathOf(entry);
+    if (unnamed_because) {
+        report_.findings.AddOrphan(path, std::nullopt, *unnamed_because);
         return;
     }
     const std::string game = file_name.substr(0, file_name.size() - 4);
-    finding.names.push_back(game);
-    const std::string path = CheatFileName(type_, game);
-    if (const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(path)) {
-        finding.kind = FindingKind::UnsafeName;
-        finding.message = shown + ": the safe-name rule refuses its game name " + Quoted(game) + " (" +
-                          UnsafeReason(*unsafe) + "), and no list entry reaches it";
-        disk_findings_.push_back(std::move(finding));
+    if (FirstUnsafeLevel(CheatFileName(type_, game))) {
+        report_.findings.AddUnsafeFile(path, game);
         return;
     }
-    finding.message = shown + ": game " + Quoted(game) + " is not listed";
-    if (in_clash) {
-        finding.not_relistable_because = "its name differs from another only in case";
-    } else if (game.empty()) {
-        finding.not_relistable_because = "its game name is empty";
-    } else if (nul_ != std::string::npos) {
-        finding.not_relistable_because = "the list holds a NUL character";
-    } else {
-        finding.relistable = true;
-    }
-    disk_findings_.push_back(std::move(finding));
+    const Unlisted why = in_clash                    ? Unlisted::InClash
+                         : game.empty()              ? Unlisted::EmptyName
+                         : nul_ != std::string::npos ? Unlisted::ListHoldsNul
+                                                     : Unlisted::No;
+    report_.findings.AddOrphan(path, game, why);
 }
 
 void TypeChecker::CheckLeftovers(std::size_t index) {
     const Listing& listing = tree_->listings()[index];
+    std::optional<std::map<std::uint64_t, std::uint32_t>> by_key; // built for the first backup
     for (const Leftover& leftover : listing.leftovers()) {
         if (leftover.kind == LeftoverKind::Temp) {
-            disk_findings_.push_back(TempFileFinding(listing, leftover, now_));
+            report_.findings.Add(TempFileFinding(listing, leftover, now_));
             continue;
         }
         const std::string backup = Join(listing.path, leftover.name);
         const std::optional<std::string> game = FirstLineOf(store_, backup);
-        std::string why_not;
-        std::optional<std::string> target = game ? BackupTarget(index, *game, why_not) : std::nullopt;
-        if (!game) {
-            why_not = "its first line is longer than a game name can be";
+        BackupCheat cheat;
+        if (const std::optional<BackupRecord> record = BackupRecordOf(leftover.name)) {
+            if (!by_key) {
+                by_key.emplace();
+                for (std::uint32_t i = 0; i < listing.entries.size(); ++i) {
+                    if (listing.entries[i].cp1252) {
+                        by_key->emplace(CheatNameKey(listing.Folded(listing.entries[i])), i);
+                    }
+                }
+            }
+            cheat = RecordedCheat(index, *record, game, *by_key);
+        } else if (!game) {
+            cheat.why_unknown = "its first line is longer than a game name can be";
+        } else {
+            cheat = CheatOfGame(index, *game);
         }
-        if (target && ChangedBefore(store_, *target, backup)) {
-            // An add makes the backup first and then puts the new cheat in place, so a cheat
-            // older than the backup is not the one that replaced it: a first line need not be
-            // the cheat's own name, and that file may hold another game's cheat.
-            why_not = "its first line, " + Quoted(*game) + ", names " + ShowPath(*target) +
-                      ", which was last changed before the backup was made: it may be another game's cheat";
-            target.reset();
-        }
-        disk_findings_.push_back(BackupFileFinding(listing, leftover, game.value_or(""), target, why_not));
+        report_.findings.Add(BackupFileFinding(store_, listing, leftover, game.value_or(""), cheat));
     }
 }
 
+// The cheat file a backup of the folder `index` belongs to by its record: the entry whose folded
+// name has the recorded key (by the cheat-name rule among those that differ only in case), or,
+// when none has, the one its first line names if that name has the key.
+BackupCheat TypeChecker::RecordedCheat(std::size_t index, const BackupRecord& record,
+                                       const std::optional<std::string>& game,
+                                       const std::map<std::uint64_t, std::uint32_t>& by_key) const {
+    const Listing& listing = tree_->listings()[index];
+    BackupCheat cheat;
+    cheat.record = record;
+    if (const auto found = by_key.find(record.cheat_name); found != by_key.end()) {
+        // Of names that differ only in case, the one its first line names, as the add found it.
+        std::uint32_t i = found->second;
+        if (game && listing.Clashes(i)) {
+            const std::string path = CheatFileName(type_, *game);
+            const std::vector<std::string_view> levels = PathLevels(path);
+            const auto named = levels.empty() ? std::nullopt : listing.Find(levels.back());
+            if (named && listing.Folded(listing.entries[*named]) == listing.Folded(listing.entries[i])) {
+                i = *named;
+            }
+        }
+        cheat.path = listing.PathOf(listing.entries[i]);
+        cheat.entry = &listing.entries[i];
+        return cheat;
+    }
+    if (game) {
+        BackupCheat named = CheatOfGame(index, *game);
+        const std::string path = CheatFileName(type_, *game);
+        const std::vector<std::string_view> levels = PathLevels(path);
+        if (!named.path.empty() && CheatNameKey(FoldCaseCp1252(levels.back())) == record.cheat_name) {
+            named.record = record;
+            return named;
+        }
+    }
+    cheat.why_unknown = "the cheat file it belongs to is gone, and its first line does not name it";
+    return cheat;
+}
+
 // Where the old cheat of `game` goes back to when its backup lies in the folder `index`: the
-// cheat file that the game's name reaches there, by the rule an add writes by.
-std::optional<std::string> TypeChecker::BackupTarget(std::size_t index, const std::string& game,
-                                                     std::string& why_not) const {
+// cheat file that the game's name reaches there, by the rule an add writes by. For a backup whose
+// name records nothing.
+BackupCheat TypeChecker::CheatOfGame(std::size_t index, const std::string& game) const {
+    BackupCheat cheat;
     const std::string path = CheatFileName(type_, game);
     if (!IsSafeCollectionPath(path)) { // the empty name is allowed: its cheat is ".vrl"
-        why_not = "its first line, " + Quoted(game) + ", is no game name the windows can add";
-        return std::nullopt;
+        cheat.why_unknown = "its first line, " + Quoted(game) + ", is no game name the windows can add";
+        return cheat;
     }
     std::vector<std::string_view> levels = PathLevels(path);
     const std::string_view file = levels.back();
@@ -182,18 +222,17 @@ std::optional<std::string> TypeChecker::BackupTarget(std::size_t index, const st
     }
     const Listing& listing = tree_->listings()[index];
     if (folder != index) {
-        why_not = "its first line, " + Quoted(game) + ", names a cheat in another folder";
-        return std::nullopt;
+        cheat.why_unknown = "its first line, " + Quoted(game) + ", names a cheat in another folder";
+        return cheat;
     }
     const auto found = listing.Find(file);
     if (!found) {
-        return Join(listing.path, Cp1252ToUtf8(file));
+        cheat.path = Join(listing.path, Cp1252ToUtf8(file));
+        return cheat;
     }
-    if (listing.entries[*found].kind != EntryKind::File) {
-        why_not = ShowPath(listing.PathOf(listing.entries[*found])) + " is not a file";
-        return std::nullopt;
-    }
-    return listing.PathOf(listing.entries[*found]);
+    cheat.path = listing.PathOf(listing.entries[*found]);
+    cheat.entry = &listing.entries[*found];
+    return cheat;
 }
 
 } // namespace vantorel::check

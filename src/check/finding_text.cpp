@@ -122,6 +122,8 @@ std::string_view KindTag(FindingKind kind) {
         return "unsafe-name";
     case FindingKind::Missing:
         return "missing";
+    case FindingKind::Unreadable:
+        return "unreadable";
     case FindingKind::Duplicate:
         return "duplicate";
     case FindingKind::CaseDuplicate:
@@ -140,6 +142,40 @@ std::string_view KindTag(FindingKind kind) {
         return "backup-file";
     }
     return "?";
+}
+
+std::string_view KindMeaning(FindingKind kind) {
+    switch (kind) {
+    case FindingKind::ListNul:
+        return "a list file holds a NUL character: the names after it are hidden";
+    case FindingKind::MixedBreaks:
+        return "a list file mixes CR LF with lone LF or CR line breaks";
+    case FindingKind::EmptyEntry:
+        return "a list file holds an empty line";
+    case FindingKind::UnsafeName:
+        return "a name the program refuses, and why";
+    case FindingKind::Missing:
+        return "a listed game has no cheat file";
+    case FindingKind::Unreadable:
+        return "a listed game's cheat file cannot be opened for reading";
+    case FindingKind::Duplicate:
+        return "a name listed more than once";
+    case FindingKind::CaseDuplicate:
+        return "listed names that differ only in case: they share one cheat file";
+    case FindingKind::CaseClash:
+        return "files or folders that differ only in case";
+    case FindingKind::Orphan:
+        return "a cheat file that no list entry reaches";
+    case FindingKind::OutsideLink:
+        return "a symbolic link that leads out of the collection";
+    case FindingKind::MisplacedLink:
+        return "a link that leads where the program writes no cheat";
+    case FindingKind::TempFile:
+        return "the temporary file of a write that did not finish";
+    case FindingKind::BackupFile:
+        return "the old cheat that an add kept when it did not finish, and the command that deals with it";
+    }
+    return "";
 }
 
 } // namespace vantorel::check

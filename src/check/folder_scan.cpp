@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "folder_scan.h"
 
+#include "errors.h"
+
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -14,11 +15,11 @@
 
 namespace vantorel::check {
 
-namespace {
-
-std::string Describe(const std::string& path, int error) {
-    return "cannot read folder " + (path.empty() ? std::string(".") : path) + ": " + std::strerror(error);
+std::string FolderError(const std::string& path, int error) {
+    return "cannot read folder " + (path.empty() ? std::string(".") : path) + ": " + SystemErrorText(error);
 }
+
+namespace {
 
 // What the entry `name` of the open folder is, a link followed when `follow`.
 EntryKind KindAt(int folder, const std::string& name, bool follow) {
@@ -65,7 +66,7 @@ Listing ScanFolder(const CollectionStore& store, const FolderChain& folder, cons
     try {
         listing.folder = ReadFolder(folder.fd(), keep);
     } catch (const std::system_error& e) {
-        throw ScanError(Describe(path, e.code().value()));
+        throw ScanError(FolderError(path, e.code().value()));
     }
     const std::vector<FolderEntry>& entries = listing.folder.entries();
     listing.entries.resize(entries.size());
@@ -97,7 +98,7 @@ FolderTree::FolderTree(const CollectionStore& store, const std::string& path, En
         errno = ENOENT;
         std::optional<FolderChain> chain = store.OpenFolder(folder);
         if (!chain) {
-            throw ScanError(Describe(folder, errno));
+            throw ScanError(FolderError(folder, errno));
         }
         return std::move(*chain);
     };

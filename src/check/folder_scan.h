@@ -23,6 +23,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// "cannot read folder PATH: why", for a ScanError.
+std::string FolderError(const std::string& path, int error);
+
 struct DiskEntry {
     std::uint32_t index = 0;           // in the listing's snapshot
     EntryKind kind = EntryKind::Other; // File, Folder or Other: for a link, what it leads to
@@ -37,6 +40,9 @@ struct DiskEntry {
     bool reached = false;        // a visible list entry names it
     bool reached_hidden = false; // only an entry after a NUL names it
     std::int32_t listing = -1;   // for a scanned folder: its Listing's index in the tree
+    // For a cheat file a list entry reaches: 0 when it opens for reading, else the errno of the
+    // open; -1 while it was not opened.
+    int open_error = -1;
 };
 
 struct Listing {

@@ -1,17 +1,99 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A type's list file: its line breaks, a NUL, and each entry against the cheat folder.
+//
+// Every step is linear in the list: names listed more than once are found in one pass over a
+// hash table keyed on their bytes, their spellings that differ only in case in one more over the
+// distinct names, and each distinct name is looked up on disk once.
 #include "cheat_file.h"
 #include "collection_paths.h"
 #include "cp1252.h"
 #include "display.h"
+#include "errors.h"
+#include "file_io.h"
 #include "finding_text.h"
 #include "game_list.h"
 #include "line_text.h"
 #include "type_checker.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <functional>
 
 namespace vantorel::check {
+
+namespace {
+
+constexpr std::uint32_t kNone = UINT32_MAX;
+
+// Entries by a key: an open-addressing table of their indices, with a part of each key's hash
+// kept beside it so that most probes compare no keys.
+class EntryTable {
+public:
+    explicit EntryTable(std::size_t count) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * count) {
+            capacity *= 2;
+        }
+        slots_.assign(capacity, Slot{kNone, 0});
+        mask_ = capacity - 1;
+    }
+
+    // The entry already there whose key `same_key` finds equal to `entry`'s, else `entry`, added.
+    template <typename SameKey>
+    std::uint32_t FindOrAdd(std::uint32_t entry, std::uint64_t hash, SameKey same_key) {
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
+            Slot& s = slots_[slot];
+            if (s.entry == kNone) {
+                s = Slot{entry, tag};
+                return entry;
+            }
+            if (s.tag == tag && same_key(s.entry)) {
+                return s.entry;
+            }
+        }
+    }
+
+private:
+    struct Slot {
+        std::uint32_t entry;
+        std::uint32_t tag;
+    };
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+};
+
+// The key under which names share one cheat file: the name folded, each run of "\" and "/" one
+// "\", separators at its start dropped (a composed path has its folder's separator before the
+// name, and a run counts once), as PathLevels and the folding of each level make them.
+void SharedFileKey(std::string_view name, std::string& key) {
+    key.clear();
+    bool separator = true; // the cheat folder's own separator comes before the name
+    for (const char c : name) {
+        if (c == '\\' || c == '/') {
+            if (!separator) {
+                key += '\\';
+            }
+            separator = true;
+            continue;
+        }
+        separator = false;
+        key += static_cast<char>(FoldCaseCp1252(static_cast<unsigned char>(c)));
+    }
+}
+
+std::string LinesOf(const std::vector<std::uint32_t>& lines) {
+    if (lines.size() == 1) {
+        return "line " + std::to_string(lines.front());
+    }
+    std::string out = "lines ";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    }
+    return out;
+}
+
+} // namespace
 
 void TypeChecker::CheckListText() {
     const std::string& bytes = report_.list_bytes;
@@ -27,11 +109,15 @@ void TypeChecker::CheckListText() {
         add(breaks.crlf, "CR LF");
         add(breaks.lone_lf, "lone LF");
         add(breaks.lone_cr, "lone CR");
-        list_findings_.push_back(MakeFinding(FindingKind::MixedBreaks,
-                                             ShowPath(report_.list_path) + " mixes line breaks: " + counts));
+        report_.findings.Add(MakeFinding(FindingKind::MixedBreaks,
+                                         ShowPath(report_.list_path) + " mixes line breaks: " + counts));
     }
 
-    entries_ = SplitLines(bytes);
+    static_assert(kMaxListBytes <= UINT32_MAX, "an entry's place must fit its 32 bits");
+    entries_.reserve(CountEntries(bytes));
+    ForEachEntry(bytes, [&](std::size_t begin, std::size_t end) {
+        entries_.push_back({static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
+    });
     report_.listed = entries_.size();
     nul_ = bytes.find('\0');
     if (nul_ != std::string::npos) {
@@ -42,13 +128,14 @@ void TypeChecker::CheckListText() {
         std::size_t index = 0;
         ForEachLine(bytes, [&](std::size_t begin, std::size_t end) {
             if (++index > line) {
-                hidden_.emplace_back(bytes, begin, end - begin);
+                hidden_.push_back(
+                    {static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(end - begin)});
             }
         });
         std::size_t with_files = 0;
-        for (const std::string& name : hidden_) {
-            if (!name.empty()) {
-                if (DiskEntry* file = Reach(name)) {
+        for (const Entry hidden : hidden_) {
+            if (hidden.size > 0) {
+                if (DiskEntry* file = Reach(NameOf(hidden))) {
                     file->reached_hidden = true;
                     ++with_files;
                 }
@@ -62,14 +149,14 @@ void TypeChecker::CheckListText() {
                                           std::to_string(with_files) + " with a cheat file), and adding a " +
                                           "cheat to this list fails");
         finding.lines.push_back(line);
-        list_findings_.push_back(std::move(finding));
+        report_.findings.Add(std::move(finding));
     }
 }
 
 // The cheat file a list name reaches, or nothing.
-DiskEntry* TypeChecker::Reach(const std::string& name) {
-    const std::string path = CheatFileName(type_, name);
-    const auto hit = tree_->Resolve(PathLevels(path), prefix_levels_).hit;
+DiskEntry* TypeChecker::Reach(std::string_view name) {
+    path_.assign(CheatFolderPrefix(type_)).append(name).append(".vrl");
+    const auto hit = tree_->Resolve(PathLevels(path_), prefix_levels_).hit;
     if (!hit) {
         return nullptr;
     }
@@ -77,72 +164,69 @@ DiskEntry* TypeChecker::Reach(const std::string& name) {
     return entry.kind == EntryKind::File ? &entry : nullptr;
 }
 
-std::string TypeChecker::ExpectedPath(const std::string& name) const {
-    const std::string path = CheatFileName(type_, name);
-    const auto levels = PathLevels(path);
-    std::string native = report_.cheat_folder;
-    for (std::size_t i = prefix_levels_; i < levels.size(); ++i) {
-        native = Join(native, Cp1252ToUtf8(levels[i]));
-    }
-    return native;
-}
-
 void TypeChecker::CheckEntries() {
-    std::vector<std::uint32_t> named; // indices of non-empty entries
-    named.reserve(entries_.size());
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].empty()) {
-            Finding finding =
-                MakeFinding(FindingKind::EmptyEntry, "line " + std::to_string(i + 1) + " is empty");
-            finding.lines.push_back(i + 1);
-            finding.names.emplace_back();
-            list_findings_.push_back(std::move(finding));
+    const std::size_t n = entries_.size();
+    std::size_t named = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (entries_[i].size == 0) {
+            report_.findings.AddEmptyEntry(i + 1);
         } else {
-            named.push_back(i);
+            ++named;
         }
     }
 
-    // Names that share one cheat file: the levels of their paths equal once folded, whichever
-    // separators (and how many in a row) stand between them.
-    std::string arena;
-    std::vector<std::size_t> at(entries_.size() + 1, 0);
-    std::string folded;
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        const std::string path = CheatFileName(type_, entries_[i]);
-        for (const std::string_view level : PathLevels(path)) {
-            FoldCaseCp1252(level, folded);
-            arena += folded;
-            arena += '\\';
-        }
-        at[i + 1] = arena.size();
-    }
-    std::vector<std::string_view> keys(entries_.size());
-    std::vector<bool> use(entries_.size());
-    for (std::uint32_t i = 0; i < entries_.size(); ++i) {
-        keys[i] = std::string_view(arena).substr(at[i], at[i + 1] - at[i]);
-        use[i] = !entries_[i].empty();
-    }
-    KeyGroups groups;
-    groups.Build(std::move(keys), use);
-    std::vector<bool> first_of_name(entries_.size(), true);
-    for (const std::uint32_t i : named) {
-        if (groups.HeadOf(i) == i && groups.Next(i) != KeyGroups::kNone) {
-            std::vector<std::uint32_t> group;
-            for (std::uint32_t k = i; k != KeyGroups::kNone; k = groups.Next(k)) {
-                group.push_back(k);
+    // Each distinct name once, at its first line (`heads`, in line order); the later lines of
+    // the same name chained to it.
+    std::vector<std::uint32_t> heads;
+    std::vector<std::uint32_t> exact_next(n, kNone);
+    {
+        EntryTable table(named);
+        std::vector<std::uint32_t> tail(n, kNone);
+        const std::hash<std::string_view> hash;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            if (entries_[i].size == 0) {
+                continue;
             }
-            ReportSharedFile(group, first_of_name);
+            const std::string_view name = NameOf(entries_[i]);
+            const std::uint32_t head = table.FindOrAdd(
+                i, hash(name), [&](std::uint32_t other) { return NameOf(entries_[other]) == name; });
+            if (head == i) {
+                heads.push_back(i);
+                tail[i] = i;
+            } else {
+                exact_next[tail[head]] = i;
+                tail[head] = i;
+            }
         }
     }
-
-    for (const std::uint32_t i : named) {
-        if (!first_of_name[i]) {
-            continue; // the same name once more: reported as a duplicate, checked once
+    // The distinct names that share one cheat file, chained from the first of them.
+    std::vector<std::uint32_t> fold_next(n, kNone);
+    {
+        EntryTable table(heads.size());
+        std::vector<std::uint32_t> tail(n, kNone);
+        std::string key, other_key;
+        for (const std::uint32_t h : heads) {
+            SharedFileKey(NameOf(entries_[h]), key);
+            const std::uint32_t first = table.FindOrAdd(h, RecordKey(key), [&](std::uint32_t other) {
+                SharedFileKey(NameOf(entries_[other]), other_key);
+                return other_key == key;
+            });
+            if (first == h) {
+                tail[h] = h;
+            } else {
+                fold_next[tail[first]] = h;
+                tail[first] = h;
+            }
         }
-        const std::string& name = entries_[i];
-        const std::string path = CheatFileName(type_, name);
-        const FolderTree::Resolved resolved = tree_->Resolve(PathLevels(path), prefix_levels_);
-        const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(path);
+    }
+    ReportSharedNames(exact_next, heads, fold_next);
+
+    std::vector<std::pair<FolderTree::Hit, std::uint32_t>> reached;
+    for (const std::uint32_t i : heads) {
+        const std::string_view name = NameOf(entries_[i]);
+        path_.assign(CheatFolderPrefix(type_)).append(name).append(".vrl");
+        const FolderTree::Resolved resolved = tree_->Resolve(PathLevels(path_), prefix_levels_);
+        const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(path_);
         const bool safe = !unsafe;
         if (safe && resolved.outside) {
             // The windows may read it through the link; the check does not look outside.
@@ -151,71 +235,112 @@ void TypeChecker::CheckEntries() {
         }
         const auto& hit = resolved.hit;
         DiskEntry* entry = hit ? &tree_->entry(*hit) : nullptr;
-        if (entry != nullptr && entry->kind == EntryKind::File) {
+        const bool file = entry != nullptr && entry->kind == EntryKind::File;
+        if (file) {
             entry->reached = true;
         }
-        if (safe && entry != nullptr && entry->kind == EntryKind::File) {
-            continue; // the usual case: nothing to report
-        }
-        const std::string line = "line " + std::to_string(i + 1) + " " + Quoted(name);
-        Finding finding = MakeFinding(FindingKind::Missing, "");
-        finding.lines.push_back(i + 1);
-        finding.names.push_back(name);
-        if (!safe) {
-            finding.kind = FindingKind::UnsafeName;
-            finding.message = line + ": the safe-name rule refuses this name (" + UnsafeReason(*unsafe) +
-                              "), so the windows cannot read its cheat";
-            if (entry != nullptr && entry->kind == EntryKind::File) {
-                finding.paths.push_back(tree_->listing(*hit).PathOf(*entry));
-                finding.message += " " + ShowPath(finding.paths.back());
-            }
+        if (safe && file) {
+            reached.emplace_back(*hit, i + 1); // the usual case: opened below, once per file
+        } else if (!safe) {
+            report_.findings.AddUnsafeEntry(i + 1, name, file ? tree_->listing(*hit).PathOf(*entry) : "");
         } else if (entry == nullptr) {
-            finding.paths.push_back(ExpectedPath(name));
-            finding.message = line + ": no cheat file " + ShowPath(finding.paths.back());
+            report_.findings.AddMissing(i + 1, name);
         } else {
-            finding.paths.push_back(tree_->listing(*hit).PathOf(*entry));
-            finding.message = line + ": its cheat file " + ShowPath(finding.paths.back()) + " is " +
-                              (entry->kind == EntryKind::Folder ? "a folder" : "not a readable file");
+            report_.findings.AddNotAFile(i + 1, name, tree_->listing(*hit).PathOf(*entry),
+                                         entry->kind == EntryKind::Folder);
         }
-        list_findings_.push_back(std::move(finding));
     }
+    CheckReadable(reached);
 }
 
-// A group of entries in line order that name one cheat file.
-void TypeChecker::ReportSharedFile(const std::vector<std::uint32_t>& group,
-                                   std::vector<bool>& first_of_name) {
-    const bool identical = std::all_of(
-        group.begin(), group.end(), [&](std::uint32_t i) { return entries_[i] == entries_[group.front()]; });
-    Finding finding = MakeFinding(identical ? FindingKind::Duplicate : FindingKind::CaseDuplicate, "");
-    for (const std::uint32_t i : group) {
-        finding.lines.push_back(i + 1);
-        finding.names.push_back(entries_[i]);
-    }
-    for (std::size_t k = 1; k < group.size(); ++k) {
-        for (std::size_t j = 0; j < k; ++j) {
-            if (entries_[group[j]] == entries_[group[k]]) {
-                first_of_name[group[k]] = false;
-            }
+// Names that share one cheat file: each name listed more than once (a duplicate), and each
+// group of names that differ only in case or separators (a case duplicate).
+void TypeChecker::ReportSharedNames(const std::vector<std::uint32_t>& exact_next,
+                                    const std::vector<std::uint32_t>& heads,
+                                    const std::vector<std::uint32_t>& fold_next) {
+    std::vector<bool> later_spelling(entries_.size(), false);
+    for (const std::uint32_t h : heads) {
+        if (fold_next[h] != kNone) {
+            later_spelling[fold_next[h]] = true;
         }
     }
-    if (identical) {
-        finding.message = Quoted(entries_[group.front()]) + " is listed " + std::to_string(group.size()) +
-                          " times: lines " + LinesText(finding.lines);
-    } else {
-        const bool only_case = std::all_of(group.begin(), group.end(), [&](std::uint32_t i) {
-            return FoldCaseCp1252(entries_[i]) == FoldCaseCp1252(entries_[group.front()]);
-        });
+    std::vector<std::uint32_t> lines;
+    const auto lines_of = [&](std::uint32_t head) -> const std::vector<std::uint32_t>& {
+        lines.clear();
+        for (std::uint32_t k = head; k != kNone; k = exact_next[k]) {
+            lines.push_back(k + 1);
+        }
+        return lines;
+    };
+    for (const std::uint32_t h : heads) {
+        if (exact_next[h] != kNone) {
+            report_.findings.AddDuplicate(NameOf(entries_[h]), lines_of(h));
+        }
+        if (later_spelling[h] || fold_next[h] == kNone) {
+            continue;
+        }
+        Finding finding = MakeFinding(FindingKind::CaseDuplicate, "");
         std::string listed;
-        for (const std::uint32_t i : group) {
-            listed +=
-                (listed.empty() ? "" : ", ") + Quoted(entries_[i]) + " (line " + std::to_string(i + 1) + ")";
+        const std::string folded = FoldCaseCp1252(NameOf(entries_[h]));
+        bool only_case = true;
+        for (std::uint32_t s = h; s != kNone; s = fold_next[s]) {
+            const std::string_view spelling = NameOf(entries_[s]);
+            finding.names.emplace_back(spelling);
+            listed += (listed.empty() ? "" : ", ") + Quoted(spelling) + " (" + LinesOf(lines_of(s)) + ")";
+            finding.lines.insert(finding.lines.end(), lines.begin(), lines.end());
+            only_case = only_case && FoldCaseCp1252(spelling) == folded;
         }
+        std::sort(finding.lines.begin(), finding.lines.end());
         finding.message = listed +
                           (only_case ? " differ only in case"
                                      : " differ only in case or in the separators between their levels") +
                           ": they share one cheat file";
+        report_.findings.Add(std::move(finding));
     }
-    list_findings_.push_back(std::move(finding));
+}
+
+// Opens every cheat file a list entry reaches, as the windows would to show it: one that cannot
+// be opened is a finding on each line that reaches it.
+void TypeChecker::CheckReadable(std::vector<std::pair<FolderTree::Hit, std::uint32_t>>& reached) {
+    std::sort(reached.begin(), reached.end(), [](const auto& a, const auto& b) {
+        return a.first.listing != b.first.listing ? a.first.listing < b.first.listing
+                                                  : a.first.entry < b.first.entry;
+    });
+    std::optional<FolderChain> folder;
+    std::uint32_t folder_listing = kNone;
+    for (std::size_t k = 0; k < reached.size(); ++k) {
+        const auto [hit, line] = reached[k];
+        DiskEntry& entry = tree_->entry(hit);
+        const Listing& listing = tree_->listing(hit);
+        if (entry.open_error < 0) {
+            if (folder_listing != hit.listing) {
+                folder = store_.OpenFolder(listing.path);
+                folder_listing = hit.listing;
+                if (!folder) {
+                    throw ScanError(FolderError(listing.path, errno));
+                }
+            }
+            const std::string name(listing.Name(entry));
+            int error = 0;
+            if (entry.link) {
+                const std::optional<StoreEntry> end = store_.Follow(*folder, name, false);
+                if (end && end->exists && !end->outside()) {
+                    TryOpenForReading(end->folder.fd(), end->name, false, error);
+                }
+            } else {
+                TryOpenForReading(folder->fd(), name, false, error);
+            }
+            if (error == EMFILE || error == ENFILE || error == ENOMEM) {
+                throw ScanError("cannot open " + ShowPath(listing.PathOf(entry)) + ": " +
+                                SystemErrorText(error));
+            }
+            entry.open_error = error;
+        }
+        if (entry.open_error > 0) {
+            report_.findings.AddUnreadable(line, NameOf(entries_[line - 1]), listing.PathOf(entry),
+                                           entry.open_error);
+        }
+    }
 }
 
 } // namespace vantorel::check

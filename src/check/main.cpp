@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -18,16 +17,27 @@ namespace {
 
 constexpr const char* kUsage = "usage: vantorel-check [--relist] [--json] [FOLDER]";
 
-constexpr const char* kHelp =
-    "Checks the Vantorel collection in FOLDER (default: the current folder): every list file\n"
-    "against the cheat files under Cheats/. Prints one line per finding, grouped by machine\n"
-    "type, then a summary. Writes nothing unless --relist is given.\n"
-    "\n"
-    "  --relist  append each orphan cheat file's game name to its type's list file\n"
-    "  --json    print the findings as one JSON document\n"
-    "  --version print the version and exit\n"
-    "\n"
-    "Exit status: 0 clean, 1 findings, 2 could not check (or --relist could not write).\n";
+// The help text; its list of kinds is made from every kind the checker has.
+std::string Help() {
+    std::string help =
+        "Checks the Vantorel collection in FOLDER (default: the current folder): every list file\n"
+        "against the cheat files under Cheats/. Prints one line per finding, grouped by machine\n"
+        "type, then a summary. Writes nothing unless --relist is given.\n"
+        "\n"
+        "  --relist     append each orphan cheat file's game name to its type's list file, and\n"
+        "               remove temporary files not modified for ten minutes\n"
+        "  --json       print the findings as one JSON document\n"
+        "  -h, --help   print this help and exit\n"
+        "  --version    print the version and exit\n"
+        "\n"
+        "The first word of a finding is its kind:\n";
+    for (const vantorel::check::FindingKind kind : vantorel::check::kFindingKinds) {
+        std::string tag(vantorel::check::KindTag(kind));
+        tag.resize(16, ' ');
+        help += "  " + tag + std::string(vantorel::check::KindMeaning(kind)) + "\n";
+    }
+    return help + "\nExit status: 0 clean, 1 findings, 2 could not check (or --relist could not write).\n";
+}
 
 void Print(std::FILE* stream, const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stream);
@@ -61,7 +71,7 @@ int main(int argc, char** argv) {
         } else if (!options_done && arg == "--json") {
             json = true;
         } else if (!options_done && (arg == "--help" || arg == "-h")) {
-            Print(stdout, std::string(kUsage) + "\n" + kHelp);
+            Print(stdout, std::string(kUsage) + "\n" + Help());
             return 0;
         } else if (!options_done && arg == "--version") {
             Print(stdout, "vantorel-check " VANTOREL_VERSION "\n");
@@ -78,7 +88,7 @@ int main(int argc, char** argv) {
     }
     const std::string shown_folder = folder.value_or(".");
     if (folder && ::chdir(folder->c_str()) != 0) {
-        return CannotCheck(json, shown_folder, std::strerror(errno));
+        return CannotCheck(json, shown_folder, vantorel::SystemErrorText(errno));
     }
 
     Report report;
@@ -109,7 +119,16 @@ int main(int argc, char** argv) {
             return CannotCheck(json, shown_folder, e.what());
         }
     }
-    Print(stdout, json ? FormatJson(report, shown_folder) : FormatText(report));
+    Output out(stdout);
+    if (json) {
+        WriteJson(report, shown_folder, {}, out);
+    } else {
+        WriteText(report, out);
+    }
+    if (std::fflush(stdout) != 0 || out.failed() || std::ferror(stdout) != 0) {
+        Print(stderr, "vantorel-check: cannot write the report: " + vantorel::SystemErrorText(errno) + "\n");
+        return 2;
+    }
     for (const TypeReport& type : report.types) {
         if (!type.relist_error.empty()) {
             Print(stderr, "vantorel-check: --relist appended nothing to " + ShowPath(type.list_path) + ": " +
@@ -119,6 +138,5 @@ int main(int argc, char** argv) {
     for (const std::string& error : report.removal_errors) {
         Print(stderr, "vantorel-check: --relist could not remove " + error + "\n");
     }
-    std::fflush(stdout);
     return ExitStatus(report);
 }

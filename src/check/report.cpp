@@ -4,59 +4,71 @@
 #include "cp1252.h"
 #include "display.h"
 
-#include <array>
 #include <map>
 
 namespace vantorel::check {
 
-namespace {
-
-constexpr std::array<FindingKind, 13> kKinds = {
-    FindingKind::ListNul,    FindingKind::MixedBreaks, FindingKind::EmptyEntry,    FindingKind::UnsafeName,
-    FindingKind::Missing,    FindingKind::Duplicate,   FindingKind::CaseDuplicate, FindingKind::CaseClash,
-    FindingKind::Orphan,     FindingKind::OutsideLink, FindingKind::MisplacedLink, FindingKind::TempFile,
-    FindingKind::BackupFile,
-};
-
-// The message with what --relist did or would not do.
-std::string FullMessage(const Finding& finding, const TypeReport* type) {
-    std::string message = finding.message;
-    if (finding.kind == FindingKind::Orphan) {
-        if (finding.mended && type != nullptr) {
-            message += "; appended to " + ShowPath(type->list_path);
-        } else if (!finding.relistable) {
-            message += "; --relist leaves it: " + finding.not_relistable_because;
-        }
-    } else if (finding.kind == FindingKind::MixedBreaks && finding.mended) {
-        message += "; --relist made them all CR LF";
-    } else if (finding.kind == FindingKind::TempFile) {
-        message += finding.mended       ? "; removed by --relist"
-                   : finding.relistable ? "; --relist removes it"
-                                        : "; --relist leaves it: " + finding.not_relistable_because;
+void Output::Append(std::string_view bytes) {
+    if (text_ != nullptr) {
+        text_->append(bytes);
+    } else if (!failed_ && std::fwrite(bytes.data(), 1, bytes.size(), stream_) != bytes.size()) {
+        failed_ = true;
     }
-    return message;
 }
 
-void AppendFindingLine(std::string& out, const Finding& finding, const TypeReport* type) {
-    std::string tag(KindTag(finding.kind));
-    tag.resize(std::max<std::size_t>(tag.size() + 1, 15), ' ');
-    out += "  " + tag + FullMessage(finding, type) + "\n";
+namespace {
+
+// The message with what --relist did or would not do.
+void AppendFullMessage(std::string& out, const FindingList& findings, std::size_t i, const TypeReport* type) {
+    findings.AppendMessage(out, i);
+    const FindingKind kind = findings.kind(i);
+    if (kind == FindingKind::Orphan) {
+        if (findings.mended(i) && type != nullptr) {
+            out += "; appended to " + ShowPath(type->list_path);
+        } else if (!findings.relistable(i)) {
+            out += "; --relist leaves it: ";
+            out += findings.not_relistable_because(i);
+        }
+    } else if (kind == FindingKind::MixedBreaks && findings.mended(i)) {
+        out += "; --relist made them all CR LF";
+    } else if (kind == FindingKind::TempFile) {
+        if (findings.mended(i)) {
+            out += "; removed by --relist";
+        } else if (findings.relistable(i)) {
+            out += "; --relist removes it";
+        } else {
+            out += "; --relist leaves it: ";
+            out += findings.not_relistable_because(i);
+        }
+    }
+}
+
+void WriteFindingLines(Output& out, const FindingList& findings, const TypeReport* type) {
+    std::string line;
+    for (std::size_t i = 0; i < findings.size(); ++i) {
+        line.assign("  ").append(KindTag(findings.kind(i)));
+        line.resize(std::max<std::size_t>(line.size() + 1, 17), ' ');
+        AppendFullMessage(line, findings, i, type);
+        line += '\n';
+        out.Append(line);
+    }
 }
 
 std::map<FindingKind, std::size_t> CountByKind(const Report& report) {
     std::map<FindingKind, std::size_t> counts;
-    for (const Finding& f : report.collection_findings) {
-        ++counts[f.kind];
-    }
-    for (const TypeReport& t : report.types) {
-        for (const Finding& f : t.findings) {
-            ++counts[f.kind];
+    const auto count = [&](const FindingList& findings) {
+        for (std::size_t i = 0; i < findings.size(); ++i) {
+            ++counts[findings.kind(i)];
         }
+    };
+    count(report.collection_findings);
+    for (const TypeReport& t : report.types) {
+        count(t.findings);
     }
     return counts;
 }
 
-std::string JsonNumbers(const std::vector<std::size_t>& numbers) {
+template <typename Numbers> std::string JsonNumbers(const Numbers& numbers) {
     std::string out = "[";
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         out += (i == 0 ? "" : ", ") + std::to_string(numbers[i]);
@@ -72,10 +84,14 @@ template <typename Convert> std::string JsonStrings(const std::vector<std::strin
     return out + "]";
 }
 
-std::string JsonFinding(const Finding& f, const TypeReport* type, std::string_view indent) {
+std::string JsonFinding(const FindingList& findings, std::size_t i, const TypeReport* type,
+                        std::string_view indent) {
+    const Finding f = findings[i];
+    std::string message;
+    AppendFullMessage(message, findings, i, type);
     std::string out =
         std::string(indent) + "{\"kind\": " + JsonString(KindTag(f.kind)) +
-        ", \"message\": " + JsonString(FullMessage(f, type)) + ", \"lines\": " + JsonNumbers(f.lines) +
+        ", \"message\": " + JsonString(message) + ", \"lines\": " + JsonNumbers(f.lines) +
         ", \"names\": " + JsonStrings(f.names, [](const std::string& s) { return Cp1252ToUtf8(s); }) +
         ", \"paths\": " + JsonStrings(f.paths, [](const std::string& s) { return s; });
     if (f.kind == FindingKind::Orphan || f.kind == FindingKind::TempFile) {
@@ -91,28 +107,35 @@ std::string JsonFinding(const Finding& f, const TypeReport* type, std::string_vi
     return out;
 }
 
-std::string JsonFindings(const std::vector<Finding>& findings, const TypeReport* type,
-                         std::string_view indent) {
+void WriteJsonFindings(Output& out, const FindingList& findings, const TypeReport* type,
+                       std::string_view indent) {
     if (findings.empty()) {
-        return "[]";
+        out.Append("[]");
+        return;
     }
-    std::string out = "[\n";
+    out.Append("[\n");
     for (std::size_t i = 0; i < findings.size(); ++i) {
-        out += JsonFinding(findings[i], type, indent) + (i + 1 < findings.size() ? ",\n" : "\n");
+        out.Append(JsonFinding(findings, i, type, indent) + (i + 1 < findings.size() ? ",\n" : "\n"));
     }
-    return out + std::string(indent.substr(0, indent.size() >= 2 ? indent.size() - 2 : 0)) + "]";
+    out.Append(std::string(indent.substr(0, indent.size() >= 2 ? indent.size() - 2 : 0)) + "]");
 }
 
 } // namespace
 
-std::string JsonString(std::string_view utf8) {
+std::string JsonString(std::string_view bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto byte = static_cast<unsigned char>(utf8[i]);
-        const std::size_t length = Utf8SequenceLength(utf8.substr(i));
+    const auto escape = [&](unsigned value, std::string_view high) {
+        out += "\\u";
+        out += high;
+        out.push_back(kDigits[(value >> 4) & 0xF]);
+        out.push_back(kDigits[value & 0xF]);
+    };
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = Utf8SequenceLength(bytes.substr(i));
         if (length == 0) {
-            out += "\xEF\xBF\xBD"; // U+FFFD for a byte that is not UTF-8
+            escape(byte, "dc"); // the surrogate escape of a byte that is not UTF-8
             ++i;
             continue;
         }
@@ -126,11 +149,9 @@ std::string JsonString(std::string_view utf8) {
         } else if (byte == '\t') {
             out += "\\t";
         } else if (byte < 0x20 || byte == 0x7F) {
-            out += "\\u00";
-            out.push_back(kDigits[byte >> 4]);
-            out.push_back(kDigits[byte & 0xF]);
+            escape(byte, "00");
         } else {
-            out.append(utf8.substr(i, length));
+            out.append(bytes.substr(i, length));
         }
         i += length;
     }
@@ -163,74 +184,87 @@ std::string SummaryLine(const Report& report) {
     return line;
 }
 
-std::string FormatText(const Report& report) {
-    std::string out;
+void WriteText(const Report& report, Output& out) {
     if (!report.collection_findings.empty()) {
-        out += "Collection: " + Plural(report.collection_findings.size(), "finding", "findings") + "\n";
-        for (const Finding& f : report.collection_findings) {
-            AppendFindingLine(out, f, nullptr);
-        }
+        out.Append("Collection: " + Plural(report.collection_findings.size(), "finding", "findings") + "\n");
+        WriteFindingLines(out, report.collection_findings, nullptr);
     }
     for (const TypeReport& t : report.types) {
-        out += std::string(Caption(t.type)) + " (" + ShowPath(t.list_path) + ", " + ShowPath(t.cheat_folder) +
-               "): " + std::to_string(t.listed) + " listed, " +
-               Plural(t.cheat_files, "cheat file", "cheat files") + ": " +
-               (t.findings.empty() ? "clean" : Plural(t.findings.size(), "finding", "findings")) + "\n";
-        for (const Finding& f : t.findings) {
-            AppendFindingLine(out, f, &t);
-        }
+        out.Append(std::string(Caption(t.type)) + " (" + ShowPath(t.list_path) + ", " +
+                   ShowPath(t.cheat_folder) + "): " + std::to_string(t.listed) + " listed, " +
+                   Plural(t.cheat_files, "cheat file", "cheat files") + ": " +
+                   (t.findings.empty() ? "clean" : Plural(t.findings.size(), "finding", "findings")) + "\n");
+        WriteFindingLines(out, t.findings, &t);
     }
-    return out + SummaryLine(report) + "\n";
+    out.Append(SummaryLine(report) + "\n");
 }
 
-std::string FormatJson(const Report& report, std::string_view folder, std::string_view error) {
+std::string FormatText(const Report& report) {
+    std::string text;
+    Output out(text);
+    WriteText(report, out);
+    return text;
+}
+
+void WriteJson(const Report& report, std::string_view folder, std::string_view error, Output& out) {
     const int exit_status = error.empty() ? ExitStatus(report) : 2;
     const char* status = !error.empty() || !report.Checked() ? "cannot-check"
                          : report.FindingCount() == 0        ? "clean"
                          : report.OpenFindingCount() == 0    ? "mended" // all by --relist
                                                              : "findings";
-    std::string out = "{\n  \"folder\": " + JsonString(folder) + ",\n  \"status\": " + JsonString(status) +
-                      ",\n  \"exit_status\": " + std::to_string(exit_status) + ",\n";
+    std::string head = "{\n  \"folder\": " + JsonString(folder) + ",\n  \"status\": " + JsonString(status) +
+                       ",\n  \"exit_status\": " + std::to_string(exit_status) + ",\n";
     if (!error.empty()) {
-        out += "  \"error\": " + JsonString(error) + ",\n";
+        head += "  \"error\": " + JsonString(error) + ",\n";
     }
-    out += "  \"missing\": [";
+    head += "  \"missing\": [";
     for (std::size_t i = 0; i < report.missing.size(); ++i) {
         const MissingPart& m = report.missing[i];
-        out += std::string(i == 0 ? "\n" : ",\n") + "    {\"what\": " + JsonString(m.what) +
-               ", \"name\": " + JsonString(m.name) + ", \"note\": " + JsonString(m.note) + "}";
+        head += std::string(i == 0 ? "\n" : ",\n") + "    {\"what\": " + JsonString(m.what) +
+                ", \"name\": " + JsonString(m.name) + ", \"note\": " + JsonString(m.note) + "}";
     }
-    out += report.missing.empty() ? "],\n" : "\n  ],\n";
-    out += "  \"collection_findings\": " + JsonFindings(report.collection_findings, nullptr, "    ") + ",\n";
-    out += "  \"types\": [";
+    head += report.missing.empty() ? "],\n" : "\n  ],\n";
+    out.Append(head + "  \"collection_findings\": ");
+    WriteJsonFindings(out, report.collection_findings, nullptr, "    ");
+    out.Append(",\n  \"types\": [");
     for (std::size_t i = 0; i < report.types.size(); ++i) {
         const TypeReport& t = report.types[i];
-        out += std::string(i == 0 ? "\n" : ",\n") + "    {\"type\": " + JsonString(Caption(t.type)) +
-               ", \"list_file\": " + JsonString(t.list_path) +
-               ", \"cheat_folder\": " + JsonString(t.cheat_folder) +
-               ", \"listed\": " + std::to_string(t.listed) +
-               ", \"cheat_files\": " + std::to_string(t.cheat_files);
+        std::string type = std::string(i == 0 ? "\n" : ",\n") +
+                           "    {\"type\": " + JsonString(Caption(t.type)) +
+                           ", \"list_file\": " + JsonString(t.list_path) +
+                           ", \"cheat_folder\": " + JsonString(t.cheat_folder) +
+                           ", \"listed\": " + std::to_string(t.listed) +
+                           ", \"cheat_files\": " + std::to_string(t.cheat_files);
         if (!t.relist_error.empty()) {
-            out += ", \"relist_error\": " + JsonString(t.relist_error);
+            type += ", \"relist_error\": " + JsonString(t.relist_error);
         }
-        out += ",\n     \"findings\": " + JsonFindings(t.findings, &t, "       ") + "}";
+        out.Append(type + ",\n     \"findings\": ");
+        WriteJsonFindings(out, t.findings, &t, "       ");
+        out.Append("}");
     }
-    out += report.types.empty() ? "],\n" : "\n  ],\n";
+    std::string tail = report.types.empty() ? "],\n" : "\n  ],\n";
     if (!report.removal_errors.empty()) {
-        out += "  \"removal_errors\": " +
-               JsonStrings(report.removal_errors, [](const std::string& s) { return s; }) + ",\n";
+        tail += "  \"removal_errors\": " +
+                JsonStrings(report.removal_errors, [](const std::string& s) { return s; }) + ",\n";
     }
-    out += "  \"summary\": {\"findings\": " + std::to_string(report.FindingCount()) +
-           ", \"open\": " + std::to_string(report.OpenFindingCount()) +
-           ", \"mended\": " + std::to_string(report.MendedCount()) + ", \"by_kind\": {";
+    tail += "  \"summary\": {\"findings\": " + std::to_string(report.FindingCount()) +
+            ", \"open\": " + std::to_string(report.OpenFindingCount()) +
+            ", \"mended\": " + std::to_string(report.MendedCount()) + ", \"by_kind\": {";
     const auto counts = CountByKind(report);
-    for (std::size_t i = 0; i < kKinds.size(); ++i) {
-        const auto it = counts.find(kKinds[i]);
-        out += (i == 0 ? "" : ", ") + JsonString(KindTag(kKinds[i])) + ": " +
-               std::to_string(it == counts.end() ? 0 : it->second);
+    for (std::size_t i = 0; i < kFindingKinds.size(); ++i) {
+        const auto it = counts.find(kFindingKinds[i]);
+        tail += (i == 0 ? "" : ", ") + JsonString(KindTag(kFindingKinds[i])) + ": " +
+                std::to_string(it == counts.end() ? 0 : it->second);
     }
-    out += "}}\n}\n";
-    return out;
+    tail += "}}\n}\n";
+    out.Append(tail);
+}
+
+std::string FormatJson(const Report& report, std::string_view folder, std::string_view error) {
+    std::string text;
+    Output out(text);
+    WriteJson(report, folder, error, out);
+    return text;
 }
 
 } // namespace vantorel::check

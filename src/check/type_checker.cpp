@@ -7,9 +7,6 @@
 #include "finding_text.h"
 #include "game_list.h"
 
-#include <algorithm>
-#include <iterator>
-
 namespace vantorel::check {
 
 namespace {
@@ -24,32 +21,30 @@ bool KeepInTypeFolder(const ScannedName&) {
 
 TypeReport TypeChecker::Run() {
     report_.type = type_;
-    CheckNames();
-    CheckListLink();
+    std::vector<Finding> structure;
+    CheckNames(structure);
+    CheckListLink(structure);
+    report_.findings = FindingList(type_, report_.cheat_folder);
+    for (Finding& finding : structure) {
+        report_.findings.Add(std::move(finding));
+    }
     const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
     tree_.emplace(store_, report_.cheat_folder, KeepInTypeFolder, cheat_places_, folder.outside);
     prefix_levels_ = PathLevels(CheatFolderPrefix(type_)).size();
 
+    const std::size_t list_from = report_.findings.size();
     CheckListText();
     CheckEntries();
+    const std::size_t disk_from = report_.findings.size();
     CheckDisk();
-    std::stable_sort(list_findings_.begin(), list_findings_.end(), [](const Finding& a, const Finding& b) {
-        const std::size_t la = a.lines.empty() ? 0 : a.lines.front();
-        const std::size_t lb = b.lines.empty() ? 0 : b.lines.front();
-        return la != lb ? la < lb : a.kind < b.kind;
-    });
-    std::stable_sort(disk_findings_.begin(), disk_findings_.end(), [](const Finding& a, const Finding& b) {
-        return a.paths.front() != b.paths.front() ? a.paths.front() < b.paths.front() : a.kind < b.kind;
-    });
-    for (auto* group : {&list_findings_, &disk_findings_}) {
-        std::move(group->begin(), group->end(), std::back_inserter(report_.findings));
-    }
+    report_.findings.SortByLine(list_from, disk_from);
+    report_.findings.SortByPath(disk_from);
     return std::move(report_);
 }
 
 // The list file and the type's folder, each found by the library's rule among the names that
 // differ only in case (for the list, FindListFile: the first in byte order).
-void TypeChecker::CheckNames() {
+void TypeChecker::CheckNames(std::vector<Finding>& structure) {
     const auto main = FindListFile(collection_.folder, type_);
     ListFile list = ReadListFile(store_, type_, names_.main_list);
     report_.list_path = std::move(list.name);
@@ -57,24 +52,23 @@ void TypeChecker::CheckNames() {
     report_.list_is_relistable = true;
     if (main && collection_.Clashes(*main)) {
         std::string consequence = "every read and write of the list uses " + ShowPath(report_.list_path);
-        structure_findings_.push_back(
-            CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
+        structure.push_back(CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
     }
 
     const auto folder = cheats_.Find(Caption(type_));
     report_.cheat_folder = cheats_.PathOf(cheats_.entries[*folder]);
     if (cheats_.Clashes(*folder)) {
-        structure_findings_.push_back(CaseClashOf(cheats_, cheats_.SameFold(*folder), "folders",
-                                                  "only " + ShowPath(report_.cheat_folder) + " is read"));
+        structure.push_back(CaseClashOf(cheats_, cheats_.SameFold(*folder), "folders",
+                                        "only " + ShowPath(report_.cheat_folder) + " is read"));
     }
 }
 
 // A list file may be read through a link that leads out of the collection, never written.
-void TypeChecker::CheckListLink() {
+void TypeChecker::CheckListLink(std::vector<Finding>& structure) {
     for (const DiskEntry& e : collection_.entries) {
         if (e.outside && collection_.Name(e) == report_.list_path) {
-            structure_findings_.push_back(OutsideLinkOf(
-                report_.list_path, "the windows read it, but adding a cheat of this type fails"));
+            structure.push_back(OutsideLinkOf(report_.list_path,
+                                              "the windows read it, but adding a cheat of this type fails"));
         }
     }
 }

@@ -4,12 +4,15 @@
 #pragma once
 
 #include "checker.h"
+#include "collection_paths.h"
 #include "folder_scan.h"
+#include "leftover_files.h"
 
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -22,32 +25,43 @@ public:
         : type_(type), names_(NamesOf(type)), store_(store), cheat_places_(cheat_places),
           collection_(collection), cheats_(cheats), now_(now) {}
 
-    // The type's report: list findings by line, then findings on disk by path.
+    // The type's report: the findings about the list file and the type's folder themselves (case
+    // clashes, a list read through a link), then list findings by line, then findings on disk by
+    // path.
     TypeReport Run();
 
-    // The findings about the list file and the type's folder themselves (case clashes, a list
-    // read through a link), which lead the type's report.
-    std::vector<Finding> TakeStructureFindings() { return std::move(structure_findings_); }
-
 private:
-    void CheckNames();
-    void CheckListLink();
+    // An entry of the list, in its bytes.
+    struct Entry {
+        std::uint32_t begin = 0, size = 0;
+    };
+    std::string_view NameOf(Entry entry) const {
+        return std::string_view(report_.list_bytes).substr(entry.begin, entry.size);
+    }
+
+    void CheckNames(std::vector<Finding>& structure);
+    void CheckListLink(std::vector<Finding>& structure);
 
     // list_checks.cpp
     void CheckListText();
     void CheckEntries();
-    void ReportSharedFile(const std::vector<std::uint32_t>& group, std::vector<bool>& first_of_name);
-    DiskEntry* Reach(const std::string& name);
-    std::string ExpectedPath(const std::string& name) const;
+    void ReportSharedNames(const std::vector<std::uint32_t>& exact_next,
+                           const std::vector<std::uint32_t>& heads,
+                           const std::vector<std::uint32_t>& fold_next);
+    void CheckReadable(std::vector<std::pair<FolderTree::Hit, std::uint32_t>>& reached);
+    DiskEntry* Reach(std::string_view name);
 
     // disk_checks.cpp
     void CheckDisk();
-    void Walk(std::size_t index, const std::string& prefix, const char* unnamed_because, bool in_clash);
-    void CheckUnreached(const Listing& listing, const DiskEntry& entry, const char* unnamed_because,
-                        const std::string& file_name, bool in_clash);
+    void Walk(std::size_t index, const std::string& prefix, std::optional<Unlisted> unnamed_because,
+              bool in_clash);
+    void CheckUnreached(const Listing& listing, const DiskEntry& entry,
+                        std::optional<Unlisted> unnamed_because, const std::string& file_name, bool in_clash);
     void CheckLeftovers(std::size_t index);
-    std::optional<std::string> BackupTarget(std::size_t index, const std::string& game,
-                                            std::string& why_not) const;
+    BackupCheat RecordedCheat(std::size_t index, const BackupRecord& record,
+                              const std::optional<std::string>& game,
+                              const std::map<std::uint64_t, std::uint32_t>& by_key) const;
+    BackupCheat CheatOfGame(std::size_t index, const std::string& game) const;
 
     TMachineType type_;
     const MachineTypeNames& names_;
@@ -61,12 +75,10 @@ private:
     TypeReport report_;
     std::optional<FolderTree> tree_;
     std::size_t prefix_levels_ = 0;
-    std::vector<std::string> entries_;
-    std::vector<std::string> hidden_;
+    std::vector<Entry> entries_;
+    std::vector<Entry> hidden_;
     std::size_t nul_ = std::string::npos;
-    std::vector<Finding> structure_findings_;
-    std::vector<Finding> list_findings_;
-    std::vector<Finding> disk_findings_;
+    std::string path_; // a cheat path being composed, its storage reused
 };
 
 } // namespace vantorel::check

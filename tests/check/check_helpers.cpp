@@ -51,14 +51,14 @@ std::vector<FindingKind> KindsOf(const TypeReport& type) {
     return kinds;
 }
 
-std::vector<const Finding*> AllFindings(const Report& report) {
-    std::vector<const Finding*> all;
+std::vector<Finding> AllFindings(const Report& report) {
+    std::vector<Finding> all;
     for (const Finding& f : report.collection_findings) {
-        all.push_back(&f);
+        all.push_back(f);
     }
     for (const TypeReport& t : report.types) {
         for (const Finding& f : t.findings) {
-            all.push_back(&f);
+            all.push_back(f);
         }
     }
     return all;

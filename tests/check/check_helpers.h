@@ -24,7 +24,7 @@ const TypeReport& Of(const Report& report, TMachineType type);
 std::vector<FindingKind> KindsOf(const TypeReport& type);
 
 // Every finding of the report, in report order.
-std::vector<const Finding*> AllFindings(const Report& report);
+std::vector<Finding> AllFindings(const Report& report);
 
 struct RunResult {
     int status = -1; // exit status, or -1 when the program did not exit normally

@@ -163,8 +163,11 @@ TEST(Check, OrphansThatRelistCannotMend) {
         because[f.paths.at(0)] = f.not_relistable_because;
     }
     EXPECT_EQ(because["Cheats/GB/.vrl"], "its game name is empty");
-    EXPECT_EQ(because["Cheats/GB/bad\xFF.vrl"], "its name on disk is not Windows-1252 text");
-    EXPECT_EQ(because["Cheats/GB/\xE3\x83\x9D.vrl"], "its name on disk is not Windows-1252 text");
+    // Byte FF is Windows-1252 text, but names on disk are read as UTF-8.
+    EXPECT_EQ(because["Cheats/GB/bad\xFF.vrl"],
+              "its name on disk is not UTF-8, so no list entry can name it");
+    EXPECT_EQ(because["Cheats/GB/\xE3\x83\x9D.vrl"],
+              "its name on disk holds a character that Windows-1252 does not have");
     const std::string separator =
         "its name on disk holds a \\, which a list entry reads as a folder separator";
     EXPECT_EQ(because["Cheats/GB/a\\b.vrl"], separator);
@@ -669,59 +672,51 @@ TEST(Leftovers, RelistLeavesATemporaryFileWrittenSinceTheCheck) {
     EXPECT_EQ(report.MendedCount(), 0u);
 }
 
-// Each backup's command, run by a real shell in the collection folder, puts the old cheat back
-// byte for byte; where no command is safe, the finding says why.
-TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
+// Backups whose names record nothing (made by hand, or by an older program): the cheat they
+// belong to is the one their first line names there. Each command, run by a real shell in the
+// collection folder, does what its finding says; where none is safe, the finding says why.
+TEST(Leftovers, BackupsWithoutARecordFollowTheirFirstLine) {
     struct Case {
-        std::string backup;    // native path
-        std::string old_cheat; // its bytes (Windows-1252)
-        std::string existing;  // a cheat file there now, or ""
-        std::string target;    // where the command moves it, or "" for no command
-        std::string why_not;
-        bool existing_first = false; // the cheat there now was written before the backup
+        std::string backup;   // native path
+        std::string old;      // its bytes (Windows-1252)
+        std::string existing; // a cheat file there now, its bytes "the new cheat\r\n", or ""
+        std::string says;     // in the message
+        std::string moved_to; // where the command puts the backup ("" for no command, "-" removes it)
     };
     const std::string odd = "It's $HOME `y` \xE9 & 'z'";
     const Case cases[] = {
         {"Cheats/PC/.vantorel-Aa1111.bak", "Ashen\r\n\r\nold body\r\n", "Cheats/PC/Ashen.vrl",
-         "Cheats/PC/Ashen.vrl", ""},
+         "Cheats/PC/Ashen.vrl differs from it; to keep the old cheat beside it as Cheats/PC/Ashen (kept).vrl",
+         "Cheats/PC/Ashen (kept).vrl"},
         {"Cheats/PC/Sub/.vantorel-Bb2222.bak", "sub\\part two\r\nold\r\n", "Cheats/PC/Sub/Part Two.vrl",
-         "Cheats/PC/Sub/Part Two.vrl", ""}, // keeps the name on disk, as an add would
+         "as Cheats/PC/Sub/Part Two (kept).vrl", "Cheats/PC/Sub/Part Two (kept).vrl"}, // the name on disk
         {"Cheats/PC/.vantorel-Cc3333.bak", odd + "\r\nold\r\n", "",
-         "Cheats/PC/It's $HOME `y` \xC3\xA9 & 'z'.vrl", ""},
-        {"Cheats/PC/.vantorel-Dd4444.bak", "Sub\\Elsewhere\r\n", "", "",
-         "its first line, \"Sub\\Elsewhere\", names a cheat in another folder"},
-        {"Cheats/PC/.vantorel-Ee5555.bak", "What?\r\n", "", "",
-         "its first line, \"What?\", is no game name the windows can add"},
-        {"Cheats/PC/.vantorel-Ff6666.bak", std::string(5000, 'x'), "", "",
-         "its first line is longer than a game name can be"},
-        {"Cheats/.vantorel-Gg7777.bak", "Ashen\r\n", "", "", "no cheat file lives in this folder"},
-        // Morva's cheat whose first line is "Kest", beside Kest's own older cheat.
-        {"Cheats/PC/.vantorel-Qw3rty.bak", "Kest\r\n\r\nmorva\r\n", "Cheats/PC/Kest.vrl", "",
-         "its first line, \"Kest\", names Cheats/PC/Kest.vrl, which was last changed before the backup "
-         "was made: it may be another game's cheat",
-         true},
-        {"Cheats/PC/.vantorel-Hh8888.bak", "\r\nold\r\n", "", "Cheats/PC/.vrl", ""}, // the empty name
+         "Cheats/PC/It's $HOME `y` \xC3\xA9 & 'z'.vrl is gone: to put the old cheat back",
+         "Cheats/PC/It's $HOME `y` \xC3\xA9 & 'z'.vrl"},
+        {"Cheats/PC/.vantorel-Dd4444.bak", "Sub\\Elsewhere\r\n", "",
+         "no command can put it back: its first line, \"Sub\\Elsewhere\", names a cheat in another folder",
+         ""},
+        {"Cheats/PC/.vantorel-Ee5555.bak", "What?\r\n", "",
+         "no command can put it back: its first line, \"What?\", is no game name the windows can add", ""},
+        {"Cheats/PC/.vantorel-Ff6666.bak", std::string(5000, 'x'), "",
+         "no command can put it back: its first line is longer than a game name can be", ""},
+        {"Cheats/.vantorel-Gg7777.bak", "Ashen\r\n", "",
+         "no command can put it back: no cheat file lives in this folder", ""},
+        {"Cheats/PC/.vantorel-Hh8888.bak", "\r\nold\r\n", "", "Cheats/PC/.vrl is gone", "Cheats/PC/.vrl"},
+        // A cheat without a line break is all first line.
+        {"Cheats/PC/.vantorel-Ii9999.bak", "Brum", "", "the old cheat of \"Brum\"", "Cheats/PC/Brum.vrl"},
+        {"Cheats/PC/.vantorel-Jj0000.bak", "the new cheat\r\n", "Cheats/PC/the new cheat.vrl",
+         "the cheat is unchanged (Cheats/PC/the new cheat.vrl holds the same bytes), so the backup can go",
+         "-"},
     };
     TempCollection collection;
-    const auto changed = [](const std::string& path) {
-        struct stat st {};
-        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-        return std::pair(st.st_ctim.tv_sec, st.st_ctim.tv_nsec);
-    };
     for (const Case& c : cases) {
-        if (c.existing_first) {
-            WriteCheat(c.existing, "the new cheat\r\n");
-        }
-        WriteCheat(c.backup, c.old_cheat);
-        if (c.existing_first) {
-            while (changed(c.backup) <= changed(c.existing)) { // within the clock's tick
-                ASSERT_EQ(::chmod(c.backup.c_str(), 0644), 0);
-            }
-        } else if (!c.existing.empty()) {
+        WriteCheat(c.backup, c.old);
+        if (!c.existing.empty()) {
             WriteCheat(c.existing, "the new cheat\r\n");
         }
     }
-    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\nKest\r\n");
+    WriteList("pclist.txt", "Ashen\r\nSub\\Part Two\r\nthe new cheat\r\n");
     const Report report = Check();
     std::map<std::string, Finding> by_backup;
     for (const Finding& f : AllFindings(report)) {
@@ -735,17 +730,20 @@ TEST(Leftovers, BackupsGiveTheCommandThatPutsTheOldCheatBack) {
         SCOPED_TRACE(c.backup);
         const Finding& f = by_backup.at(c.backup);
         EXPECT_TRUE(vantorel::test_support::Exists(c.backup));
-        if (c.target.empty()) {
+        EXPECT_NE(f.message.find(c.says), std::string::npos) << f.message;
+        if (c.moved_to.empty()) {
             EXPECT_EQ(f.command, "");
-            EXPECT_TRUE(f.message.ends_with("; no command can put it back: " + c.why_not)) << f.message;
             continue;
         }
-        ASSERT_EQ(f.paths, (std::vector<std::string>{c.backup, c.target}));
-        EXPECT_NE(f.message.find("; to put it back, run in the collection folder: " + f.command),
-                  std::string::npos);
+        EXPECT_NE(f.message.find(", run in the collection folder: " + f.command), std::string::npos);
         ASSERT_EQ(std::system(("/bin/sh -c " + *ShellQuoted(f.command)).c_str()), 0) << f.command;
-        EXPECT_EQ(ReadFile(c.target), c.old_cheat);
         EXPECT_FALSE(vantorel::test_support::Exists(c.backup));
+        if (c.moved_to != "-") {
+            EXPECT_EQ(ReadFile(c.moved_to), c.old);
+        }
+        if (!c.existing.empty()) {
+            EXPECT_EQ(ReadFile(c.existing), "the new cheat\r\n");
+        }
     }
     EXPECT_EQ(ExitStatus(Check()), 1); // the backups without a command remain
 }
@@ -799,15 +797,22 @@ TEST(Relist, LeavesListsWithoutRelistableOrphansAlone) {
     EXPECT_EQ(ExitStatus(report), 1);
 }
 
-TEST(Relist, ListChangedSinceTheCheckIsLeftAlone) {
+// A list an add changed after the check is checked again under the lock, and the orphans of that
+// check are appended: here the add listed one of them itself.
+TEST(Relist, ListChangedSinceTheCheckIsCheckedAgainUnderTheLock) {
     TempCollection collection;
     WriteCheat("Cheats/PC/Lost.vrl");
+    WriteCheat("Cheats/PC/Found.vrl");
     Report report = Check();
-    WriteList("pclist.txt", "Someone else\r\n");
+    ASSERT_EQ(Of(report, PC).findings.size(), 2u);
+    SaveNewCheat(PC, "Found", "added since");
+    WriteCheat("Cheats/PC/Late.vrl"); // an orphan the first check did not see
     Relist(report);
-    EXPECT_EQ(Of(report, PC).relist_error, "pclist.txt changed while it was checked");
-    EXPECT_EQ(ReadFile("pclist.txt"), "Someone else\r\n");
-    EXPECT_EQ(ExitStatus(report), 2);
+    EXPECT_EQ(Of(report, PC).relist_error, "");
+    EXPECT_EQ(ReadFile("pclist.txt"), "Found\r\nLate\r\nLost\r\n");
+    EXPECT_EQ(KindsOf(Of(report, PC)), (std::vector{K::Orphan, K::Orphan}));
+    EXPECT_EQ(report.OpenFindingCount(), 0u);
+    EXPECT_EQ(ExitStatus(report), 0);
 }
 
 TEST(Relist, AReadOnlyListFailsAndStaysAsItWas) {

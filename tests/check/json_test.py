@@ -97,7 +97,9 @@ class JsonOutput(unittest.TestCase):
         self.assertIn("Sub\\Gone", names)
         self.assertIn("Orphan \u00c9t\u00e9", names)
         paths = {p for f in pc for p in f["paths"]}
-        self.assertIn("Cheats/PC/bad\ufffd.vrl", paths)
+        # Byte FF is no UTF-8: written as the surrogate escape, which names the file exactly.
+        self.assertIn("Cheats/PC/bad\udcff.vrl", paths)
+        self.assertTrue(os.path.exists(os.path.join(self.root, "Cheats/PC/bad\udcff.vrl")))
         self.assertIn("Cheats/PC/\u30dd\u30b1.vrl", paths)
         for f in pc:
             self.assertIsInstance(f["message"], str)
@@ -148,11 +150,15 @@ class JsonOutput(unittest.TestCase):
         self.assertEqual(backup["kind"], "backup-file")
         self.assertEqual(backup["names"], ["Caf\u00e9 Run"])
         self.assertFalse(backup["mended"])
+        # The cheat there now differs: the command keeps the old one beside it, never over it.
+        self.assertEqual(backup["paths"][2], "Cheats/DC/Caf\u00e9 Run (kept).vrl")
         subprocess.run(["/bin/sh", "-c", backup["command"]], cwd=self.root, check=True)
         with open(os.path.join(self.root, "Cheats", "DC", "Caf\u00e9 Run.vrl"), "rb") as f:
+            self.assertEqual(f.read(), b"new\r\n")
+        with open(os.path.join(self.root, "Cheats", "DC", "Caf\u00e9 Run (kept).vrl"), "rb") as f:
             self.assertEqual(f.read(), b"Caf\xe9 Run\r\n\r\nold\r\n")
-        status, doc, _ = run(self.root)
-        self.assertEqual((status, doc["status"]), (0, "clean"))
+        status, doc, _ = run("--relist", self.root)  # the kept cheat is an orphan to list
+        self.assertEqual((status, doc["status"]), (0, "mended"))
 
     def test_not_a_collection(self):
         status, doc, err = run(self.root)

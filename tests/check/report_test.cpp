@@ -66,14 +66,17 @@ TEST(ShowPath, BytesThatAreNotUtf8AreEscaped) {
     EXPECT_EQ(ShowPath("new\nline\xC2\x81"), "new\\x0Aline\\xC2\\x81");
 }
 
-TEST(JsonString, EscapesAndKeepsUtf8Valid) {
+// Bytes that are not UTF-8 (a name on disk) become the lone surrogates U+DC80-U+DCFF, which
+// Python's surrogateescape turns back into those bytes.
+TEST(JsonString, EscapesAndKeepsEveryByte) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"plain", "\"plain\""},
         {"say \"hi\" \\ now", "\"say \\\"hi\\\" \\\\ now\""},
         {"a\tb\nc\rd\x01\x1F\x7F", "\"a\\tb\\nc\\rd\\u0001\\u001f\\u007f\""},
         {"L\xC3\xA9gende \xE2\x82\xAC \xF0\x9F\x8E\xAE", "\"L\xC3\xA9gende \xE2\x82\xAC \xF0\x9F\x8E\xAE\""},
-        {"bad\xFF\xC3", "\"bad\xEF\xBF\xBD\xEF\xBF\xBD\""},
-        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // a surrogate is not UTF-8
+        {"Caf\xE9 Quest", "\"Caf\\udce9 Quest\""},
+        {"bad\xFF\xC3", "\"bad\\udcff\\udcc3\""},
+        {"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""}, // an encoded surrogate is not UTF-8
     };
     for (const auto& [text, json] : cases) {
         EXPECT_EQ(JsonString(text), json);
@@ -86,11 +89,13 @@ TEST(KindTag, StableNames) {
     EXPECT_EQ(KindTag(FindingKind::EmptyEntry), "empty-entry");
     EXPECT_EQ(KindTag(FindingKind::UnsafeName), "unsafe-name");
     EXPECT_EQ(KindTag(FindingKind::Missing), "missing");
+    EXPECT_EQ(KindTag(FindingKind::Unreadable), "unreadable");
     EXPECT_EQ(KindTag(FindingKind::Duplicate), "duplicate");
     EXPECT_EQ(KindTag(FindingKind::CaseDuplicate), "case-duplicate");
     EXPECT_EQ(KindTag(FindingKind::CaseClash), "case-clash");
     EXPECT_EQ(KindTag(FindingKind::Orphan), "orphan");
     EXPECT_EQ(KindTag(FindingKind::OutsideLink), "outside-link");
+    EXPECT_EQ(KindTag(FindingKind::MisplacedLink), "misplaced-link");
     EXPECT_EQ(KindTag(FindingKind::TempFile), "temp-file");
     EXPECT_EQ(KindTag(FindingKind::BackupFile), "backup-file");
 }
