@@ -14,11 +14,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,6 +464,44 @@ TEST(Check, LinksWhereNoCheatIsWrittenAreReported) {
               "Cannot create file Cheats\\PC\\Planted.vrl");
 }
 
+// A name listed twice as it is and once in another case: both what is repeated and what differs.
+TEST(Check, ExactDuplicatesAndOtherSpellingsAreBothReported) {
+    TempCollection collection;
+    WriteList("pclist.txt", "Moss\r\nMOSS\r\nMoss\r\n");
+    WriteCheat("Cheats/PC/Moss.vrl");
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_EQ(KindsOf(pc), (std::vector{K::Duplicate, K::CaseDuplicate})) << FormatText(report);
+    EXPECT_EQ(pc.findings[0].message, "\"Moss\" is listed 2 times: lines 1, 3");
+    EXPECT_EQ(pc.findings[1].lines, (std::vector<std::size_t>{1, 2, 3}));
+    EXPECT_EQ(pc.findings[1].names, (std::vector<std::string>{"Moss", "MOSS"}));
+    EXPECT_EQ(pc.findings[1].message,
+              "\"Moss\" (lines 1, 3), \"MOSS\" (line 2) differ only in case: they share one cheat file");
+}
+
+// A cheat file the program cannot open is no clean cheat: every line that reaches it says so.
+// Run as a user whom permission bits bind (root reads any file).
+TEST(Check, ACheatThatCannotBeReadIsAFinding) {
+    TempCollection collection;
+    WriteList("pclist.txt", "A\r\nB\r\nb\r\n");
+    WriteCheat("Cheats/PC/A.vrl");
+    WriteCheat("Cheats/PC/B.vrl");
+    ASSERT_EQ(::chmod("Cheats/PC/B.vrl", 0), 0);
+    const std::string seen = vantorel::test_support::RunUnprivileged(collection, [] {
+        const std::string program = vantorel::test_support::FailureMessage([] { LoadCheatText(PC, "B"); });
+        throw std::runtime_error(program + "\n" + FormatText(Check()));
+    });
+    EXPECT_EQ(seen.substr(0, seen.find('\n')), "Cannot open file Cheats\\PC\\B.vrl");
+    for (const char* line :
+         {"  unreadable     line 2 \"B\": its cheat file Cheats/PC/B.vrl cannot be read "
+          "(Permission denied), so the windows cannot show it\n",
+          "  unreadable     line 3 \"b\": its cheat file Cheats/PC/B.vrl cannot be read "
+          "(Permission denied), so the windows cannot show it\n",
+          "6 machine types, 3 listed, 2 cheat files: 3 findings (unreadable 2, case-duplicate 1)"}) {
+        EXPECT_NE(seen.find(line), std::string::npos) << seen;
+    }
+}
+
 TEST(Check, WritesNothing) {
     TempCollection collection;
     MakeMessyCollection();
@@ -475,6 +516,47 @@ TEST(Check, TheSameReportOnThreadsAsInTurn) {
     MakeMessyCollection();
     EXPECT_EQ(FormatText(CheckCollection({.threads = 6})), FormatText(Check()));
     EXPECT_EQ(FormatJson(CheckCollection({.threads = 3}), "."), FormatJson(Check(), "."));
+}
+
+// The tasks (threads of any process) whose real user is this process's: what RLIMIT_NPROC counts.
+std::size_t TasksOfThisUser() {
+    std::size_t tasks = 0;
+    const std::string uid = std::to_string(::getuid());
+    std::error_code ignored;
+    for (const auto& process : std::filesystem::directory_iterator("/proc", ignored)) {
+        for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", ignored)) {
+            std::ifstream status(task.path() / "status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.starts_with("Uid:")) {
+                    std::istringstream fields(line.substr(4));
+                    std::string real;
+                    fields >> real;
+                    tasks += real == uid ? 1 : 0;
+                    break;
+                }
+            }
+        }
+    }
+    return tasks;
+}
+
+// When only some of the checker's threads can be started (the user's task limit), those started
+// check every type, and the report is the one a check in turn gives.
+TEST(Check, ThreadsThatCannotStartAreDoneWithout) {
+    TempCollection collection;
+    MakeMessyCollection();
+    const std::string in_turn = FormatText(Check());
+    const std::string seen = vantorel::test_support::RunUnprivileged(collection, [] {
+        rlimit old{};
+        ::getrlimit(RLIMIT_NPROC, &old);
+        const rlimit one_more{TasksOfThisUser() + 1, old.rlim_max};
+        ::setrlimit(RLIMIT_NPROC, &one_more); // one thread starts, the next fails
+        std::string text = vantorel::test_support::FailureMessage(
+            [&] { throw std::runtime_error(FormatText(CheckCollection({.threads = 6}))); });
+        ::setrlimit(RLIMIT_NPROC, &old);
+        throw std::runtime_error(text);
+    });
+    EXPECT_EQ(seen, in_turn);
 }
 
 TEST(Check, SymbolicLinkLoopsAreScannedOnce) {

@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The vantorel-check program: arguments, exit status, and where its output goes.
+#include "cheat_file.h"
 #include "check_helpers.h"
 #include "game_list.h"
 #include "machine_type.h"
 #include "temp_collection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 namespace vantorel::check {
 namespace {
@@ -72,6 +78,16 @@ TEST(Program, UsageErrorsExitTwoWithAUsageLine) {
     const auto help = RunProgram({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.starts_with("usage: vantorel-check [--relist] [--json] [FOLDER]\n"));
+    EXPECT_EQ(RunProgram({"-h"}).out, help.out);
+    // Every option and every kind the checker can print.
+    for (const char* option : {"--relist", "--json", "-h, --help", "--version"}) {
+        EXPECT_NE(help.out.find("\n  " + std::string(option) + " "), std::string::npos) << option;
+    }
+    EXPECT_NE(help.out.find("remove temporary files"), std::string::npos);
+    for (const FindingKind kind : kFindingKinds) {
+        EXPECT_NE(help.out.find("\n  " + std::string(KindTag(kind)) + " "), std::string::npos)
+            << KindTag(kind);
+    }
     // "--" ends the options: a folder may start with "-".
     std::filesystem::create_directory("-odd");
     EXPECT_EQ(RunProgram({"--", "-odd"}).status, 2);
@@ -119,6 +135,69 @@ TEST(Program, RelistThatCannotWriteExitsTwo) {
     for (const auto& entry : std::filesystem::directory_iterator(".")) {
         EXPECT_FALSE(entry.path().filename().string().starts_with(".vantorel-")) << entry.path();
     }
+}
+
+// --relist beside programs adding at once: each run re-checks a list an add changed under the
+// lock instead of giving up, and afterwards every name is listed once.
+TEST(Program, RelistCompletesBesideProcessesAdding) {
+    TempCollection collection;
+    constexpr int kOrphans = 5, kProcesses = 4, kAdds = 60;
+    for (int i = 0; i < kOrphans; ++i) {
+        WriteCheat("Cheats/PC/Orphan " + std::to_string(i) + ".vrl", "Orphan " + std::to_string(i) + "\r\n");
+    }
+    std::vector<pid_t> adders;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            int failures = 0;
+            for (int i = 0; i < kAdds; ++i) {
+                failures += vantorel::test_support::FailureMessage([&] {
+                                SaveNewCheat(TMachineType::PC,
+                                             "P" + std::to_string(p) + " game " + std::to_string(i), "x");
+                            }).empty()
+                                ? 0
+                                : 1;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+        adders.push_back(child);
+    }
+    std::vector<std::string> failed;
+    int runs = 0;
+    const auto running = [&] {
+        for (const pid_t child : adders) {
+            if (::waitpid(child, nullptr, WNOHANG) == 0) {
+                return true;
+            }
+        }
+        return false;
+    };
+    while ((runs < 5 || running()) && runs < 200) {
+        const auto result = RunProgram({"--relist"});
+        ++runs;
+        if (result.status != 0 && result.status != 1) { // findings of adds still running are fine
+            failed.push_back(result.err);
+        }
+    }
+    for (const pid_t child : adders) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    EXPECT_EQ(failed, std::vector<std::string>{}) << "of " << runs << " runs";
+    std::vector<std::string> expected;
+    for (int p = 0; p < kProcesses; ++p) {
+        for (int i = 0; i < kAdds; ++i) {
+            expected.push_back("P" + std::to_string(p) + " game " + std::to_string(i));
+        }
+    }
+    for (int i = 0; i < kOrphans; ++i) {
+        expected.push_back("Orphan " + std::to_string(i));
+    }
+    std::vector<std::string> listed = ListEntries(TMachineType::PC);
+    std::sort(listed.begin(), listed.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listed, expected);
 }
 
 // Six types checked on threads at once need more file descriptors than one at a time: with only
