@@ -12,7 +12,10 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace vantorel {
 namespace {
@@ -106,6 +109,22 @@ TEST_F(AddCheatsTest, AFailedAddKeepsTheTypedTextForTheNextTry) {
     EXPECT_EQ(ReadFile("N64list.txt"), "Kart\r\n");
     EXPECT_EQ(ReadFile("Cheats/N64/Kart.vrl"), "Kart\r\n\r\n\r\n\r\n\r\nbody\r\n");
     EXPECT_FALSE(test_support::Exists("Cheats/N64/Moss.vrl"));
+}
+
+// Another program holding the collection's lock past the wait: the box says the collection was
+// busy and nothing was written, and nothing was.
+TEST_F(AddCheatsTest, ABusyCollectionSaysSoAndWritesNothing) {
+    const int holder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    const auto before = collection.Snapshot();
+    Open([this] {
+        Name()->setText("Moss");
+        Add();
+    });
+    ::close(holder);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Cannot create file pclist.txt: another program kept the collection "
+                                         "busy for 3 seconds; nothing was written."});
+    EXPECT_EQ(collection.Snapshot(), before);
 }
 
 TEST_F(AddCheatsTest, ACharacterNoCheatFileCanHoldIsRefusedAndKept) {
