@@ -21,7 +21,25 @@ std::size_t Utf8SequenceLength(std::string_view text) {
     return sequence ? sequence->length : 0;
 }
 
+namespace {
+
+// Whether every byte is printable ASCII: shown as it is, by either rule.
+bool PlainAscii(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 std::string ShowName(std::string_view cp1252) {
+    if (PlainAscii(cp1252)) {
+        return std::string(cp1252);
+    }
     std::string out;
     out.reserve(cp1252.size() + 8);
     std::size_t run = 0; // start of the printable characters not yet converted
@@ -43,6 +61,9 @@ std::string Quoted(std::string_view cp1252) {
 }
 
 std::string ShowPath(std::string_view native) {
+    if (PlainAscii(native)) {
+        return std::string(native);
+    }
     std::string out;
     out.reserve(native.size() + 8);
     for (std::size_t i = 0; i < native.size();) {

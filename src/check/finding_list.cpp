@@ -182,6 +182,9 @@ void FindingList::Refuse(std::size_t index, std::string because) {
 }
 
 std::string FindingList::ExpectedPath(std::string_view name) const {
+    if (!name.empty() && name.find_first_of("\\/") == std::string_view::npos) {
+        return Join(cheat_folder_, Cp1252ToUtf8(name) + ".vrl"); // one level: the usual name
+    }
     const std::string path = CheatFileName(*type_, name);
     const std::vector<std::string_view> levels = PathLevels(path);
     std::string native = cheat_folder_;
@@ -216,9 +219,12 @@ void FindingList::AppendMessage(std::string& out, std::size_t index) const {
         out += Line(r.line) + " is empty";
         return;
     case FindingKind::Missing:
-        out += Line(r.line) + " " + Quoted(name);
+        out += Line(r.line);
+        out += ' ';
+        out += Quoted(name);
         if (r.detail == 0) {
-            out += ": no cheat file " + ShowPath(ExpectedPath(name));
+            out += ": no cheat file ";
+            out += ShowPath(ExpectedPath(name));
         } else {
             out += ": its cheat file " + ShowPath(View(r.second)) + " is " +
                    (r.detail == kFolder ? "a folder" : "not a readable file");

@@ -222,11 +222,13 @@ void TypeChecker::CheckEntries() {
     ReportSharedNames(exact_next, heads, fold_next);
 
     std::vector<std::pair<FolderTree::Hit, std::uint32_t>> reached;
+    std::vector<std::string_view> levels;
     for (const std::uint32_t i : heads) {
         const std::string_view name = NameOf(entries_[i]);
         path_.assign(CheatFolderPrefix(type_)).append(name).append(".vrl");
-        const FolderTree::Resolved resolved = tree_->Resolve(PathLevels(path_), prefix_levels_);
-        const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(path_);
+        PathLevels(path_, levels);
+        const FolderTree::Resolved resolved = tree_->Resolve(levels, prefix_levels_);
+        const std::optional<UnsafeLevel> unsafe = FirstUnsafeLevel(levels);
         const bool safe = !unsafe;
         if (safe && resolved.outside) {
             // The windows may read it through the link; the check does not look outside.

@@ -42,7 +42,14 @@ bool IsSeparator(char c) {
 // extension, and ignores spaces at the end of the stem ("CON .txt" is CON). The digits of COM and
 // LPT include 0 and the superscripts ¹ ² ³ (bytes B9, B2, B3).
 bool IsReservedDeviceName(std::string_view level) {
-    std::string stem = FoldCaseCp1252(level.substr(0, level.find('.')));
+    std::string_view raw = level.substr(0, level.find('.'));
+    while (raw.ends_with(' ')) {
+        raw.remove_suffix(1);
+    }
+    if (raw.size() < 3 || raw.size() > 7) {
+        return false; // no device name is so short or so long: nothing to fold
+    }
+    std::string stem = FoldCaseCp1252(raw);
     while (stem.ends_with(' ')) {
         stem.pop_back();
     }
@@ -91,6 +98,12 @@ std::optional<UnsafeLevel::Reason> UnsafeReasonOf(std::string_view level, char& 
 
 std::vector<std::string_view> PathLevels(std::string_view composed) {
     std::vector<std::string_view> levels;
+    PathLevels(composed, levels);
+    return levels;
+}
+
+void PathLevels(std::string_view composed, std::vector<std::string_view>& levels) {
+    levels.clear();
     std::size_t i = 0;
     while (i < composed.size()) {
         while (i < composed.size() && IsSeparator(composed[i])) {
@@ -104,11 +117,14 @@ std::vector<std::string_view> PathLevels(std::string_view composed) {
             levels.push_back(composed.substr(start, i - start));
         }
     }
-    return levels;
 }
 
 std::optional<UnsafeLevel> FirstUnsafeLevel(std::string_view composed) {
-    for (const std::string_view level : PathLevels(composed)) {
+    return FirstUnsafeLevel(PathLevels(composed));
+}
+
+std::optional<UnsafeLevel> FirstUnsafeLevel(const std::vector<std::string_view>& levels) {
+    for (const std::string_view level : levels) {
         char character = '\0';
         if (const auto reason = UnsafeReasonOf(level, character)) {
             return UnsafeLevel{level, *reason, character};

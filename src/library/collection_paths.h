@@ -15,6 +15,8 @@ namespace vantorel {
 // The folder levels of a composed path. "\" and "/" both separate levels, and a run of them
 // separates two levels once, as on Windows: ".sky//Gate" is the folder ".sky" and "Gate".
 std::vector<std::string_view> PathLevels(std::string_view composed);
+// The same into `levels`, its storage reused.
+void PathLevels(std::string_view composed, std::vector<std::string_view>& levels);
 
 // The first level of a composed path that the safe-name rule refuses, and why.
 struct UnsafeLevel {
@@ -38,6 +40,8 @@ struct UnsafeLevel {
 // LPT0-LPT9 and COM or LPT with a superscript 1, 2 or 3; in any case, alone or before an
 // extension, spaces between the two ignored: "CON .txt") and none ends in a dot or a space.
 std::optional<UnsafeLevel> FirstUnsafeLevel(std::string_view composed);
+// The same for the levels PathLevels gave.
+std::optional<UnsafeLevel> FirstUnsafeLevel(const std::vector<std::string_view>& levels);
 inline bool IsSafeCollectionPath(std::string_view composed) {
     return !FirstUnsafeLevel(composed);
 }
@@ -86,8 +90,10 @@ std::string NewBackupName(const BackupRecord& record);
 // The record in a backup's name; nothing for a name that holds none (made by hand, say).
 std::optional<BackupRecord> BackupRecordOf(std::string_view name);
 
-// The 64-bit key of bytes (FNV-1a): equal bytes give equal keys.
-std::uint64_t RecordKey(std::string_view bytes);
+// The 64-bit key of bytes (FNV-1a): equal bytes give equal keys. Bytes read in pieces are keyed
+// by passing each piece's key on to the next piece.
+inline constexpr std::uint64_t kRecordKeyStart = 0xCBF29CE484222325ull;
+std::uint64_t RecordKey(std::string_view bytes, std::uint64_t key = kRecordKeyStart);
 
 // The key N of a cheat file's name, from the folded Windows-1252 form of its name on disk.
 std::uint64_t CheatNameKey(std::string_view folded_cp1252);
