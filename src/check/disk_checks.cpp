@@ -183,7 +183,6 @@ BackupCheat TypeChecker::RecordedCheat(std::size_t index, const BackupRecord& re
             }
         }
         cheat.path = listing.PathOf(listing.entries[i]);
-        cheat.entry = &listing.entries[i];
         return cheat;
     }
     if (game) {
@@ -231,7 +230,6 @@ BackupCheat TypeChecker::CheatOfGame(std::size_t index, const std::string& game)
         return cheat;
     }
     cheat.path = listing.PathOf(listing.entries[*found]);
-    cheat.entry = &listing.entries[*found];
     return cheat;
 }
 

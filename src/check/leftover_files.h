@@ -38,7 +38,6 @@ Finding TempFileFinding(const Listing& listing, const Leftover& leftover, std::i
 // The cheat file a backup belongs to, as the checker found it.
 struct BackupCheat {
     std::string path;                   // its native path; "" when not known
-    const DiskEntry* entry = nullptr;   // its entry in the backup's folder; null when it is gone
     std::optional<BackupRecord> record; // what the backup's name records
     std::string why_unknown;            // when `path` is ""
 };
