@@ -6,6 +6,15 @@
 // And a link "diamond": 18 folders, each holding two links to the next, so 2^18 names lead to
 // the last one. Goal: a check under 0.1 s (each real folder is scanned once).
 //
+// And three collections that once took the checker quadratic time or memory, each timed as the
+// whole vantorel-check process (its output to /dev/null) beside `find` on the same tree, with the
+// process's peak resident memory:
+//   - one name listed 320,000 times, as an add appends it each time (goal: under 1 s);
+//   - 16,384 spellings of one name that differ only in case, each a file and all listed (goal:
+//     under 0.5 s);
+//   - 16,000,001 listed games without a cheat file, 16,000,001 findings (goal: under 20 s and
+//     2 GB; about 30 s to make, kept in /tmp for the next run).
+//
 //   build/bench/check [FOLDER] [--benchmark_...]
 //
 // FOLDER defaults to /tmp/vantorel-check-100k, made by bench/make-check-collection.py when it
@@ -20,6 +29,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -39,6 +49,9 @@ using vantorel::bench::Timed;
 
 std::string g_folder = "/tmp/vantorel-check-100k";
 
+// The peak resident memory (KiB) of the last process Run waited for.
+long g_last_peak_kib = 0;
+
 // Runs a program with its output thrown away; its exit status.
 int Run(std::vector<std::string> args) {
     posix_spawn_file_actions_t actions;
@@ -56,7 +69,9 @@ int Run(std::vector<std::string> args) {
     }
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    g_last_peak_kib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -166,14 +181,170 @@ void BM_LinkDiamond(benchmark::State& state) {
         benchmark::DoNotOptimize(report.types.data());
     });
     std::filesystem::remove_all(root);
+    if (::chdir("/") != 0) {
+        std::abort();
+    }
 }
+
+// Writes `bytes` to a new file at `path`.
+void Put(const std::string& path, const std::string& bytes) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() ||
+        std::fclose(f) != 0) {
+        std::perror(path.c_str());
+        std::exit(2);
+    }
+}
+
+// A collection at /tmp/vantorel-check-NAME whose PC list holds `list` and whose Cheats/PC holds
+// `cheats` (each "name.vrl"); made once, kept for later runs.
+std::string Collection(const std::string& name, const std::function<std::string()>& list,
+                       const std::function<std::vector<std::string>()>& cheats) {
+    namespace fs = std::filesystem;
+    const std::string root = "/tmp/vantorel-check-" + name;
+    if (fs::exists(root + "/done")) {
+        return root;
+    }
+    std::printf("making %s\n", root.c_str());
+    fs::remove_all(root);
+    for (const char* type : {"PC", "N64", "PSX2", "PSX", "DC", "GB"}) {
+        fs::create_directories(root + "/Cheats/" + type);
+    }
+    for (const char* other : {"N64list.txt", "psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"}) {
+        Put(root + "/" + other, "");
+    }
+    Put(root + "/pclist.txt", list());
+    for (const std::string& cheat : cheats()) {
+        Put(root + "/Cheats/PC/" + cheat + ".vrl", cheat + "\r\n\r\n\r\n\r\n\r\ncode\r\n");
+    }
+    Put(root + "/done", "");
+    return root;
+}
+
+const std::string kOneName = "Moss Kart Derby";
+
+std::string OneNameListed() {
+    return Collection(
+        "one-name-320k",
+        [] {
+            std::string list;
+            for (int i = 0; i < 320000; ++i) {
+                list += kOneName + "\r\n";
+            }
+            return list;
+        },
+        [] { return std::vector<std::string>{kOneName}; });
+}
+
+// The 2^14 spellings of a name of 14 letters.
+std::vector<std::string> Spellings() {
+    const std::string letters = "brambleknights";
+    std::vector<std::string> spellings;
+    for (unsigned bits = 0; bits < (1u << letters.size()); ++bits) {
+        std::string spelling = letters;
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            if ((bits >> k & 1u) != 0) {
+                spelling[k] = static_cast<char>(spelling[k] - 'a' + 'A');
+            }
+        }
+        spellings.push_back(spelling);
+    }
+    return spellings;
+}
+
+std::string CaseSpellings() {
+    return Collection(
+        "spellings-16k",
+        [] {
+            std::string list;
+            for (const std::string& spelling : Spellings()) {
+                list += spelling + "\r\n";
+            }
+            return list;
+        },
+        Spellings);
+}
+
+std::string MissingCheats() {
+    return Collection(
+        "missing-16m",
+        [] {
+            std::string list;
+            list.reserve(16000001 * 15);
+            for (int i = 0; i < 16000001; ++i) {
+                list += "Gone " + std::to_string(10000000 + i) + "\r\n";
+            }
+            return list;
+        },
+        [] { return std::vector<std::string>{}; });
+}
+
+// The three collections above, by the name of their case.
+struct Hard {
+    const char* name;
+    std::string (*make)();
+    double goal_seconds;
+};
+const Hard kHard[] = {
+    {"one name listed 320,000 times", OneNameListed, 1.0},
+    {"16,384 spellings of one name", CaseSpellings, 0.5},
+    {"16,000,001 missing cheats", MissingCheats, 20.0},
+};
+std::map<std::string, long> g_peak_kib; // by case name: the checker's peak resident memory
+
+void BM_HardFind(benchmark::State& state, const Hard* hard) {
+    const std::string root = hard->make();
+    Timed(state, std::string(hard->name) + "/find", [&] {
+        if (Run({"/bin/sh", "-c", "find \"$1\" -type f | wc -l", "sh", root}) != 0) {
+            std::abort();
+        }
+    });
+}
+
+void BM_HardCheck(benchmark::State& state, const Hard* hard) {
+    const std::string root = hard->make();
+    long peak = 0;
+    Timed(state, std::string(hard->name) + "/check", [&] {
+        if (Run({VANTOREL_CHECK_PROGRAM, root}) != 1) {
+            std::abort(); // each holds findings
+        }
+        peak = std::max(peak, g_last_peak_kib);
+    });
+    g_peak_kib[hard->name] = peak;
+}
+
+// First: a spawned process's peak memory starts from its parent's at the spawn, which is small
+// only before the in-process checks below.
+BENCHMARK_CAPTURE(BM_HardFind, one_name, &kHard[0])
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HardCheck, one_name, &kHard[0])
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HardFind, spellings, &kHard[1])
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HardCheck, spellings, &kHard[1])
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HardFind, missing, &kHard[2])
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HardCheck, missing, &kHard[2])
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FindFloor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Program)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckInTurn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckOnThreads)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinkDiamond)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -214,6 +385,17 @@ int main(int argc, char* argv[]) {
         std::printf(
             "link diamond of %d folders (2^%d paths), one check in turn: median %.3f ms (goal < 100 ms)\n",
             kDiamondFolders, kDiamondFolders, Median(Samples()["diamond"]) * 1e3);
+    }
+    for (const Hard& hard : kHard) {
+        const std::string find = std::string(hard.name) + "/find", check = std::string(hard.name) + "/check";
+        if (Samples().count(check) == 0) {
+            continue;
+        }
+        const double find_s = Median(Samples()[find]), check_s = Median(Samples()[check]);
+        std::printf("%s: vantorel-check median %.3f s (goal < %.1f s), find median %.4f s, ratio %.0f; "
+                    "peak resident memory of the check %.0f MiB\n",
+                    hard.name, check_s, hard.goal_seconds, find_s, find_s > 0 ? check_s / find_s : 0,
+                    static_cast<double>(g_peak_kib[hard.name]) / 1024.0);
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
