@@ -29,15 +29,7 @@ int CopyToTemp(int folder, const std::string& from, const struct stat& st, std::
     if (!in) {
         return errno;
     }
-    UniqueFd out;
-    for (int attempt = 0; attempt < 100 && !out; ++attempt) {
-        temp = NewLeftoverName(LeftoverKind::Temp);
-        out = UniqueFd(
-            ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out && errno != EEXIST) {
-            break;
-        }
-    }
+    UniqueFd out = CreateTempFileIn(folder, 0600, temp); // its own mode follows once it is whole
     if (!out) {
         return errno;
     }

@@ -97,6 +97,19 @@ bool KeepsNoModes(int error) {
     return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
+UniqueFd CreateTempFileIn(int folder, mode_t mode, std::string& name) {
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
+        name = NewLeftoverName(LeftoverKind::Temp);
+        fd = UniqueFd(
+            ::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (!fd && errno != EEXIST) {
+            break;
+        }
+    }
+    return fd;
+}
+
 UniqueFd TryOpenForReading(int folder, const std::string& name, bool follow_links, int& error) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
     UniqueFd fd(
@@ -170,16 +183,7 @@ void WriteFileIn(int folder, const std::string& name, std::string_view bytes, co
     }
 
     std::string temp;
-    UniqueFd fd;
-    for (int attempt = 0; attempt < 100 && !fd; ++attempt) {
-        temp = NewLeftoverName(LeftoverKind::Temp);
-        // Mode 0666: the kernel applies the umask, as for any new file.
-        fd = UniqueFd(
-            ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-        if (!fd && errno != EEXIST) {
-            break;
-        }
-    }
+    UniqueFd fd = CreateTempFileIn(folder, 0666, temp); // the kernel applies the umask
     if (!fd) {
         const int error = errno;
         if (exists && (error == EACCES || error == EPERM)) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace vantorel {
 
@@ -24,6 +25,11 @@ bool IsOutOfSpace(int error);
 // Whether a failed fchmod or fchown's errno says the file system keeps no modes or owners (vfat
 // through FUSE: ENOSYS), or this user may not give them: such a failure changes nothing.
 bool KeepsNoModes(int error);
+
+// Creates a new hidden temporary file in the open folder `folder` (NewLeftoverName, O_EXCL, never
+// through a link) for writing, with `mode` less the umask; its name goes to `name`. An empty
+// descriptor with errno set when none can be made.
+UniqueFd CreateTempFileIn(int folder, mode_t mode, std::string& name);
 
 // Opens `name` in the open folder `folder` (AT_FDCWD for the working folder) for reading. Only a
 // regular file is opened, and the open never waits (a FIFO or a device in its place is refused);
