@@ -16,6 +16,7 @@
 #include "type_checker.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <functional>
 
@@ -37,6 +38,10 @@ public:
         slots_.assign(capacity, Slot{kNone, 0});
         mask_ = capacity - 1;
     }
+
+    // Asks the processor for the slot a key of `hash` starts at, ahead of its FindOrAdd: a list of
+    // millions of names makes each probe a miss of every cache otherwise.
+    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
     // The entry already there whose key `same_key` finds equal to `entry`'s, else `entry`, added.
     template <typename SameKey>
@@ -178,18 +183,33 @@ void TypeChecker::CheckEntries() {
     // Each distinct name once, at its first line (`heads`, in line order); the later lines of
     // the same name chained to it.
     std::vector<std::uint32_t> heads;
+    heads.reserve(named);
     std::vector<std::uint32_t> exact_next(n, kNone);
+    // Each key's hash is made kAhead entries before its probe, and its slot fetched meanwhile.
+    constexpr std::size_t kAhead = 16;
+    std::array<std::uint64_t, kAhead> ahead{};
     {
         EntryTable table(named);
         std::vector<std::uint32_t> tail(n, kNone);
         const std::hash<std::string_view> hash;
+        const auto hash_of = [&](std::size_t k) {
+            ahead[k % kAhead] = hash(NameOf(entries_[k]));
+            table.Prefetch(ahead[k % kAhead]);
+        };
+        for (std::size_t k = 0; k < std::min(n, kAhead); ++k) {
+            hash_of(k);
+        }
         for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint64_t name_hash = ahead[i % kAhead];
+            if (i + kAhead < n) {
+                hash_of(i + kAhead);
+            }
             if (entries_[i].size == 0) {
                 continue;
             }
             const std::string_view name = NameOf(entries_[i]);
             const std::uint32_t head = table.FindOrAdd(
-                i, hash(name), [&](std::uint32_t other) { return NameOf(entries_[other]) == name; });
+                i, name_hash, [&](std::uint32_t other) { return NameOf(entries_[other]) == name; });
             if (head == i) {
                 heads.push_back(i);
                 tail[i] = i;
@@ -205,9 +225,22 @@ void TypeChecker::CheckEntries() {
         EntryTable table(heads.size());
         std::vector<std::uint32_t> tail(n, kNone);
         std::string key, other_key;
-        for (const std::uint32_t h : heads) {
+        const auto hash_of = [&](std::size_t k) {
+            SharedFileKey(NameOf(entries_[heads[k]]), key);
+            ahead[k % kAhead] = RecordKey(key);
+            table.Prefetch(ahead[k % kAhead]);
+        };
+        for (std::size_t k = 0; k < std::min(heads.size(), kAhead); ++k) {
+            hash_of(k);
+        }
+        for (std::size_t k = 0; k < heads.size(); ++k) {
+            const std::uint32_t h = heads[k];
+            const std::uint64_t key_hash = ahead[k % kAhead];
+            if (k + kAhead < heads.size()) {
+                hash_of(k + kAhead);
+            }
             SharedFileKey(NameOf(entries_[h]), key);
-            const std::uint32_t first = table.FindOrAdd(h, RecordKey(key), [&](std::uint32_t other) {
+            const std::uint32_t first = table.FindOrAdd(h, key_hash, [&](std::uint32_t other) {
                 SharedFileKey(NameOf(entries_[other]), other_key);
                 return other_key == key;
             });
