@@ -44,9 +44,10 @@ void TypeChecker::CheckDisk() {
             OutsideLinkOf(report_.cheat_folder, kNothingChecked, outside_lines_[{FolderTree::kRoot, 0}]));
         return;
     }
-    const DiskEntry& folder = cheats_.entries[*cheats_.Find(Caption(type_))];
-    if (folder.not_cheat_place) {
-        report_.findings.Add(MisplacedLinkOf(report_.cheat_folder, folder.leads_to, true, true));
+    const std::uint32_t folder = *cheats_.Find(Caption(type_));
+    if (cheats_.entries[folder].not_cheat_place) {
+        report_.findings.Add(
+            MisplacedLinkOf(report_.cheat_folder, cheats_.misplaced_targets.at(folder), true, true));
     }
     Walk(0, std::string(), std::nullopt, false);
 }
@@ -76,8 +77,8 @@ void TypeChecker::Walk(std::size_t index, const std::string& prefix, std::option
         }
         if (entry.not_cheat_place) {
             const bool folder = entry.kind == EntryKind::Folder; // its files are reported one by one
-            report_.findings.Add(MisplacedLinkOf(listing.PathOf(entry), entry.leads_to, folder,
-                                                 folder || entry.reached || entry.reached_hidden));
+            report_.findings.Add(MisplacedLinkOf(listing.PathOf(entry), listing.misplaced_targets.at(i),
+                                                 folder, folder || entry.reached || entry.reached_hidden));
         }
         // A list entry names each level in Windows-1252, and a "\" in it always starts a new
         // level: a name on disk that is not Windows-1252 text, or holds a "\", no entry can name.

@@ -33,9 +33,10 @@ EntryKind KindAt(int folder, const std::string& name, bool follow) {
     return S_ISDIR(st.st_mode) ? EntryKind::Folder : EntryKind::Other;
 }
 
-// What the link `name` of `folder` leads to, by the store's rules.
+// What the link `name` of `folder` (entry `index` of `listing`) leads to, by the store's rules.
 void FollowLink(const CollectionStore& store, const FolderChain& folder, const std::string& name,
-                const CheatPlaces& cheat_places, DiskEntry& entry) {
+                const CheatPlaces& cheat_places, Listing& listing, std::uint32_t index) {
+    DiskEntry& entry = listing.entries[index];
     entry.link = true;
     // Nothing outside is opened: the checker reads nothing there.
     const std::optional<StoreEntry> end = store.Follow(folder, name, false);
@@ -48,12 +49,15 @@ void FollowLink(const CollectionStore& store, const FolderChain& folder, const s
         return;
     }
     entry.kind = KindAt(end->folder.fd(), end->name, false);
-    entry.leads_to = end->path();
+    std::string target = end->path();
     if (entry.kind == EntryKind::File && entry.cheat_file_name) {
         entry.not_cheat_place = !cheat_places.Holds(*end);
     } else if (entry.kind == EntryKind::Folder) {
-        const std::optional<FolderChain> target = store.OpenFolder(entry.leads_to);
-        entry.not_cheat_place = !target || !cheat_places.Holds(*target);
+        const std::optional<FolderChain> folder_there = store.OpenFolder(target);
+        entry.not_cheat_place = !folder_there || !cheat_places.Holds(*folder_there);
+    }
+    if (entry.not_cheat_place) {
+        listing.misplaced_targets.emplace(index, std::move(target));
     }
 }
 
@@ -77,7 +81,7 @@ Listing ScanFolder(const CollectionStore& store, const FolderChain& folder, cons
         entry.cp1252 = entries[i].cp1252;
         entry.cheat_file_name = IsCheatFileName(name); // ".vrl" is ASCII: the same in UTF-8
         if (entries[i].kind == EntryKind::Link) {
-            FollowLink(store, folder, name, cheat_places, entry);
+            FollowLink(store, folder, name, cheat_places, listing, i);
         } else {
             entry.kind = entries[i].kind;
         }

@@ -9,6 +9,7 @@
 #include "folder_snapshot.h"
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -26,29 +27,35 @@ public:
 // "cannot read folder PATH: why", for a ScanError.
 std::string FolderError(const std::string& path, int error);
 
+// What the checker knows of one entry of a scanned folder: twelve bytes, as a collection holds
+// one for each of its files.
 struct DiskEntry {
     std::uint32_t index = 0;           // in the listing's snapshot
+    std::int32_t listing = -1;         // for a scanned folder: its Listing's index in the tree
     EntryKind kind = EntryKind::Other; // File, Folder or Other: for a link, what it leads to
-    bool cp1252 = true;                // the name on disk is UTF-8 of Windows-1252 text
-    bool cheat_file_name = false;      // the name ends in ".vrl" in any case
-    bool link = false;                 // a symbolic link
-    bool outside = false;              // a link that leads out of the collection: never followed
+    bool cp1252 : 1 = true;            // the name on disk is UTF-8 of Windows-1252 text
+    bool cheat_file_name : 1 = false;  // the name ends in ".vrl" in any case
+    bool link : 1 = false;             // a symbolic link
+    bool outside : 1 = false;          // a link that leads out of the collection: never followed
     // A link, named as a cheat file or a folder where cheats live, that leads where the store
-    // writes no cheat (CheatPlaces): a list file, out of Cheats, a file not named ".vrl".
-    bool not_cheat_place = false;
-    std::string leads_to;        // for a link inside the collection: the native path it ends at
-    bool reached = false;        // a visible list entry names it
-    bool reached_hidden = false; // only an entry after a NUL names it
-    std::int32_t listing = -1;   // for a scanned folder: its Listing's index in the tree
+    // writes no cheat (CheatPlaces): a list file, out of Cheats, a file not named ".vrl". Where
+    // it leads is in the listing's misplaced_targets.
+    bool not_cheat_place : 1 = false;
+    bool reached : 1 = false;        // a visible list entry names it
+    bool reached_hidden : 1 = false; // only an entry after a NUL names it
     // For a cheat file a list entry reaches: 0 when it opens for reading, else the errno of the
     // open; -1 while it was not opened.
-    int open_error = -1;
+    std::int16_t open_error = -1;
 };
+static_assert(sizeof(DiskEntry) == 12);
 
 struct Listing {
     std::string path;               // native path from the collection folder ("" for the folder itself)
     FolderSnapshot folder;          // the store's snapshot of it
     std::vector<DiskEntry> entries; // one for each of the snapshot's entries
+    // Where each misplaced link (DiskEntry::not_cheat_place) leads, by its entry's index: the
+    // native path from the collection folder.
+    std::map<std::uint32_t, std::string> misplaced_targets;
     // In a FolderTree: the folder entry this folder was scanned through (the first of the
     // names that reach it, by fewest links and then byte order); -1 for the tree's own folder.
     std::int32_t parent = -1;

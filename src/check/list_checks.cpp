@@ -369,7 +369,7 @@ void TypeChecker::CheckReadable(std::vector<std::pair<FolderTree::Hit, std::uint
                 throw ScanError("cannot open " + ShowPath(listing.PathOf(entry)) + ": " +
                                 SystemErrorText(error));
             }
-            entry.open_error = error;
+            entry.open_error = static_cast<std::int16_t>(error);
         }
         if (entry.open_error > 0) {
             report_.findings.AddUnreadable(line, NameOf(entries_[line - 1]), listing.PathOf(entry),

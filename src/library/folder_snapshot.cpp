@@ -15,61 +15,10 @@
 
 namespace vantorel {
 
-void KeyGroups::Build(std::vector<std::string_view> keys, const std::vector<bool>& use) {
-    keys_ = std::move(keys);
-    const std::size_t n = keys_.size();
-    head_.assign(n, kNone);
-    next_.assign(n, kNone);
-    tail_.assign(n, kNone);
-    std::size_t capacity = 16;
-    while (capacity < 2 * n) {
-        capacity *= 2;
-    }
-    slots_.assign(capacity, Slot{kNone, 0});
-    mask_ = capacity - 1;
-    const std::hash<std::string_view> hash;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        if (!use.empty() && !use[i]) {
-            continue;
-        }
-        const std::size_t h = hash(keys_[i]);
-        const auto tag = static_cast<std::uint32_t>(h >> 32);
-        for (std::size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
-            const std::uint32_t head = slots_[slot].head;
-            if (head == kNone) {
-                slots_[slot] = Slot{i, tag};
-                head_[i] = i;
-                tail_[i] = i;
-                break;
-            }
-            if (slots_[slot].tag == tag && keys_[head] == keys_[i]) {
-                head_[i] = head;
-                next_[tail_[head]] = i;
-                tail_[head] = i;
-                break;
-            }
-        }
-    }
-}
-
-std::uint32_t KeyGroups::Head(std::string_view key) const {
-    if (slots_.empty()) {
-        return kNone;
-    }
-    const std::size_t h = std::hash<std::string_view>()(key);
-    const auto tag = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t slot = h & mask_;; slot = (slot + 1) & mask_) {
-        const Slot& s = slots_[slot];
-        if (s.head == kNone || (s.tag == tag && keys_[s.head] == key)) {
-            return s.head;
-        }
-    }
-}
-
 std::optional<std::uint32_t> FolderSnapshot::Find(std::string_view level, MatchRule rule) const {
     thread_local std::string wanted;
     FoldCaseCp1252(level, wanted);
-    const std::uint32_t head = by_fold_.Head(wanted);
+    const std::uint32_t head = by_fold_.Head(wanted, [this](std::uint32_t i) { return Folded(i); });
     if (head == KeyGroups::kNone) {
         return std::nullopt;
     }
@@ -79,11 +28,13 @@ std::optional<std::uint32_t> FolderSnapshot::Find(std::string_view level, MatchR
     // ChooseMatch over the group, answered from what ReadFolder worked out once: the exact name
     // when the rule prefers it and it is there, else the first in byte order.
     if (rule == MatchRule::ExactFirst) {
-        if (const std::uint32_t exact = by_name_.Head(Cp1252ToUtf8(level)); exact != KeyGroups::kNone) {
+        if (const std::uint32_t exact =
+                by_name_.Head(Cp1252ToUtf8(level), [this](std::uint32_t i) { return Name(i); });
+            exact != KeyGroups::kNone) {
             return exact;
         }
     }
-    return first_in_order_[head];
+    return first_in_order_.at(head);
 }
 
 std::vector<std::uint32_t> FolderSnapshot::SameFold(std::uint32_t index) const {
@@ -110,7 +61,6 @@ FolderSnapshot ReadFolder(int folder, EntryFilter keep) {
     FolderSnapshot snapshot;
     std::vector<FolderEntry>& entries = snapshot.entries_;
     std::string& arena = snapshot.arena_;
-    arena.reserve(4096); // on the heap from the start: string views into it survive moves
     std::string folded;
     for (;;) {
         errno = 0;
@@ -160,40 +110,40 @@ FolderSnapshot ReadFolder(int folder, EntryFilter keep) {
             continue;
         }
         entry.name_at = static_cast<std::uint32_t>(arena.size());
-        entry.name_size = static_cast<std::uint32_t>(name.size());
+        entry.name_size = static_cast<std::uint8_t>(name.size());
         arena.append(name);
         entry.fold_at = static_cast<std::uint32_t>(arena.size());
-        entry.fold_size = static_cast<std::uint32_t>(folded.size());
+        entry.fold_size = static_cast<std::uint8_t>(folded.size());
         arena.append(folded);
         entries.push_back(entry);
     }
-    std::vector<std::string_view> keys;
-    std::vector<bool> use;
-    keys.reserve(entries.size());
-    use.reserve(entries.size());
+    // The arena is complete: give back what its growth left over, before anything points into it.
+    arena.shrink_to_fit();
+    entries.shrink_to_fit();
+    std::vector<bool> use(entries.size());
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
-        keys.push_back(snapshot.Folded(i));
-        use.push_back(entries[i].cp1252);
+        use[i] = entries[i].cp1252;
     }
-    snapshot.by_fold_.Build(keys, use);
+    snapshot.by_fold_.Build(
+        static_cast<std::uint32_t>(entries.size()), [&](std::uint32_t i) { return snapshot.Folded(i); }, use);
     // Groups of several (names that differ only in case) are rare: only their members are indexed
     // by exact name, and each group's first in byte order is found once here.
     std::vector<bool> in_group(entries.size(), false);
     bool any_group = false;
-    snapshot.first_in_order_.assign(entries.size(), KeyGroups::kNone);
     for (std::uint32_t i = 0; i < entries.size(); ++i) {
         if (!use[i] || snapshot.by_fold_.Alone(i)) {
             continue;
         }
         in_group[i] = any_group = true;
-        keys[i] = snapshot.Name(i);
-        std::uint32_t& first = snapshot.first_in_order_[snapshot.by_fold_.HeadOf(i)];
-        if (first == KeyGroups::kNone || snapshot.Name(i) < snapshot.Name(first)) {
-            first = i;
+        const auto [first, fresh] = snapshot.first_in_order_.try_emplace(snapshot.by_fold_.HeadOf(i), i);
+        if (!fresh && snapshot.Name(i) < snapshot.Name(first->second)) {
+            first->second = i;
         }
     }
     if (any_group) {
-        snapshot.by_name_.Build(std::move(keys), in_group);
+        snapshot.by_name_.Build(
+            static_cast<std::uint32_t>(entries.size()), [&](std::uint32_t i) { return snapshot.Name(i); },
+            in_group);
     }
     return snapshot;
 }
