@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The whole program in a real X server, with a 50 MB cheat shown (and a 1 KB one beside it): the
+# time from a key to its effect on the screen for Ctrl+End, a key typed at the end and Ctrl+A; from
+# Ctrl+C until the program owns the clipboard; and from Enter in Print to File's save dialog until
+# the file is in place. Each run starts the program afresh. Beside them, their floors, which share
+# no code with the program: a key's way to the screen through a bare X window that paints on each
+# key, and (bench/text_floors.cpp) a memcpy of the text plus its encoding for the clipboard, and
+# its encoding to Windows-1252 plus a durable write for the export. Prints medians and ratios.
+#   bench/x11_text_area.sh build/Vantorel build/bench/text_floors [runs]
+set -euo pipefail
+
+program=$(realpath "${1:?usage: $0 path/to/Vantorel path/to/text_floors [runs]}")
+floors=$(realpath "${2:?usage: $0 path/to/Vantorel path/to/text_floors [runs]}")
+runs=${3:-5}
+probe=$(dirname "$(realpath "$0")")/x11_text_area_probe.py
+for tool in Xvfb openbox xdotool python3; do
+    command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup --tests installs it)" >&2; exit 77; }
+done
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=:$((100 + $$ % 400))
+Xvfb "$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+export DISPLAY=$display
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+sleep 1
+
+# Collections of one game each: a 50 MB cheat, and a 1 KB one for reference.
+python3 - "$work" <<'EOF'
+import os, random, sys
+root = sys.argv[1]
+letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xe9\xe8\xfc-:0123456789"
+for name, size in (("huge", 50_000_000), ("small", 1_000)):
+    base = os.path.join(root, name)
+    for t in ("PC", "N64", "PSX2", "PSX", "DC", "GB"):
+        os.makedirs(os.path.join(base, "Cheats", t))
+    for f in ("N64list.txt", "psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"):
+        open(os.path.join(base, f), "wb").close()
+    with open(os.path.join(base, "pclist.txt"), "wb") as f:
+        f.write(b"Game\r\n")
+    rnd = random.Random(3)
+    lines, total = [], 0
+    while total < size:
+        line = b"8%d " % rnd.randrange(10**8) + bytes(rnd.choice(letters) for _ in range(rnd.randint(10, 70))) + b"\r\n"
+        lines.append(line)
+        total += len(line)
+    with open(os.path.join(base, "Cheats", "PC", "Game.vrl"), "wb") as f:
+        f.write(b"".join(lines))
+EOF
+mkdir "$work/out"
+
+# One run: start the program, click the game, wait for the text to show, then the probe's keys.
+measure() {
+    local size=$1 run=$2
+    (cd "$work/$size" && exec "$program") >"$work/program.log" 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    local window
+    window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantorel - Lanterfold Edition$' | head -1)
+    [[ -n $window ]] || { echo "the main window did not appear" >&2; exit 1; }
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
+    python3 "$probe" program "$window" "$work/out/$size-$run.cht" | sed "s/^/$size /"
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+results="$work/results"
+: >"$results"
+for run in $(seq "$runs"); do
+    measure huge "$run" >>"$results"
+    measure small "$run" >>"$results"
+done
+python3 "$probe" floor | sed 's/^/floor /' >>"$results"
+"$floors" "$work/huge/Cheats/PC/Game.vrl" "$work/out" 9 | sed 's/^/floor /' >>"$results"
+
+python3 - "$results" "$runs" <<'EOF'
+import statistics, sys
+rows = [line.split() for line in open(sys.argv[1])]
+def median(size, name):
+    values = [float(v) for s, n, v in rows if s == size and n == name]
+    return statistics.median(values) if values else float("nan")
+key_floor = median("floor", "key")
+copy_floor = median("floor", "copy")
+export_floor = median("floor", "export")
+print("whole program under Xvfb, 1280x1024, median of %s runs (ms):" % sys.argv[2])
+print("  %-14s %10s %9s %9s %8s  goal" % ("", "50 MB", "1 KB", "floor", "ratio"))
+for name, floor, goal in (("ctrl_end", key_floor, "<= 16 ms"), ("type_key", key_floor, "<= 16 ms"),
+                          ("select_all", key_floor, "<= 16 ms"), ("copy", copy_floor, "<= 2x floor"),
+                          ("print_to_file", export_floor, "<= 1.5x floor")):
+    huge, small = median("huge", name), median("small", name)
+    met = huge <= 16 if goal.endswith("ms") else huge <= float(goal.split()[1][:-1]) * floor
+    print("  %-14s %10.2f %9.2f %9.2f %8.2f  %s %s" % (name, huge, small, floor, huge / floor, goal,
+                                                     "met" if met else "MISSED"))
+print("  floors: a key painted by a bare X window; copy = memcpy + UTF-16 encoding of the 50 MB text;")
+print("  print_to_file = Windows-1252 encoding + write, fsync, rename of the file")
+EOF
