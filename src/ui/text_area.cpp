@@ -3,6 +3,7 @@
 
 #include "cp1252.h"
 #include "line_text.h"
+#include "text_area_accessible.h"
 
 #include <QKeyEvent>
 #include <QWheelEvent>
@@ -134,6 +135,7 @@ TextArea::TextArea(QWidget* parent) : QsciScintilla(parent) {
     QWidget::setFont(QFont());
     ApplyFont();
     ApplyColours();
+    MakeAccessible(this);
 }
 
 TextArea::~TextArea() = default;

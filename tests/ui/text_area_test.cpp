@@ -4,6 +4,7 @@
 #include "errors.h"
 #include "text_area.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
@@ -177,6 +178,58 @@ TEST_F(TextAreaTest, CtrlWheelScrollsInsteadOfZoomingAndAltDragSelectsPlainly) {
     EXPECT_TRUE(area->hasSelectedText());
     EXPECT_EQ(Send(S::SCI_SELECTIONISRECTANGLE), 0);
     EXPECT_EQ(Send(S::SCI_GETSELECTIONS), 1);
+}
+
+// Screen readers count in UTF-16 code units; the text area holds UTF-8, where "\xE9" and "\x80"
+// take two and three bytes.
+TEST_F(TextAreaTest, ScreenReadersGetTextCaretAndSelectionInUtf16Offsets) {
+    area->SetBytes("Caf\xE9 \x80 one\r\ntwo \xC5ngstr\xF6m\r\n\r\nend");
+    const QString text = QString::fromUtf8("Caf\u00e9 \u20ac one\r\ntwo \u00c5ngstr\u00f6m\r\n\r\nend");
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
+    ASSERT_NE(accessible, nullptr);
+    QAccessibleTextInterface* reader = accessible->textInterface();
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::EditableText);
+    EXPECT_EQ(reader->characterCount(), text.size());
+    EXPECT_EQ(reader->text(0, -1), text);
+
+    struct Row {
+        int offset;
+        long position; // in the held UTF-8
+    };
+    for (const Row row :
+         {Row{0, 0}, Row{4, 5}, Row{6, 9}, Row{12, 15}, Row{16, 19}, Row{23, 28}, Row{28, 33}, Row{31, 36}}) {
+        SCOPED_TRACE(row.offset);
+        reader->setCursorPosition(row.offset);
+        EXPECT_EQ(Send(S::SCI_GETCURRENTPOS), row.position);
+        EXPECT_EQ(reader->cursorPosition(), row.offset);
+        EXPECT_EQ(reader->text(row.offset, row.offset + 1), text.mid(row.offset, 1));
+    }
+
+    int start = -1, end = -1;
+    EXPECT_EQ(reader->textAtOffset(15, QAccessible::LineBoundary, &start, &end),
+              "two \u00c5ngstr\u00f6m\r\n");
+    EXPECT_EQ(std::pair(start, end), std::pair(12, 26));
+    EXPECT_EQ(reader->textAtOffset(17, QAccessible::WordBoundary, &start, &end),
+              QString::fromUtf8("\u00c5ngstr\u00f6m"));
+    EXPECT_EQ(reader->textBeforeOffset(17, QAccessible::LineBoundary, &start, &end), text.left(12));
+    EXPECT_EQ(reader->textAfterOffset(17, QAccessible::LineBoundary, &start, &end), "\r\n");
+
+    EXPECT_EQ(reader->selectionCount(), 0);
+    Send(S::SCI_SETSEL, 5, 33); // from after "Caf\xE9" to before "end"
+    ASSERT_EQ(reader->selectionCount(), 1);
+    reader->selection(0, &start, &end);
+    EXPECT_EQ(std::pair(start, end), std::pair(4, 28));
+    reader->setSelection(0, 0, 3);
+    EXPECT_EQ(area->selectedText(), "Caf");
+
+    // The offsets follow edits anywhere in the text.
+    area->SendScintilla(S::SCI_INSERTTEXT, 0UL, "\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(reader->characterCount(), text.size() + 2);
+    EXPECT_EQ(reader->textAtOffset(29, QAccessible::LineBoundary, &start, &end), "\r\n");
+    EXPECT_EQ(std::pair(start, end), std::pair(28, 30));
+    reader->setCursorPosition(33);
+    EXPECT_EQ(Send(S::SCI_GETCURRENTPOS), 40); // the end
 }
 
 TEST_F(TextAreaTest, LooksLikeAPlainTextAreaInTheWindowsFontAndColours) {
