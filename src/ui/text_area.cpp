@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "text_area.h"
 
+#include "clipboard_text.h"
 #include "cp1252.h"
 #include "line_text.h"
 #include "text_area_accessible.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <algorithm>
@@ -20,6 +23,7 @@ constexpr long Key(int key, int modifiers = QsciScintillaBase::SCMOD_NORM) {
 
 // The keys of a plain text area, and nothing else: Scintilla's own map has a code editor's
 // extras (Ctrl+L cuts a line, Ctrl+D duplicates it, Ctrl+T swaps two, Ctrl++ zooms, ...).
+// Copy and Select All are the text area's own (TextArea::keyPressEvent).
 void AssignPlainKeys(const QsciScintillaBase& area) {
     using S = QsciScintillaBase;
     constexpr int kShift = S::SCMOD_SHIFT;
@@ -59,12 +63,9 @@ void AssignPlainKeys(const QsciScintillaBase& area) {
         {Key(S::SCK_DELETE), S::SCI_CLEAR},
         {Key(S::SCK_DELETE, kShift), S::SCI_CUT},
         {Key(S::SCK_DELETE, kCtrl), S::SCI_DELWORDRIGHT},
-        {Key(S::SCK_INSERT, kCtrl), S::SCI_COPY},
         {Key(S::SCK_INSERT, kShift), S::SCI_PASTE},
         {Key(S::SCK_RETURN), S::SCI_NEWLINE},
         {Key(S::SCK_RETURN, kShift), S::SCI_NEWLINE},
-        {Key('A', kCtrl), S::SCI_SELECTALL},
-        {Key('C', kCtrl), S::SCI_COPY},
         {Key('X', kCtrl), S::SCI_CUT},
         {Key('V', kCtrl), S::SCI_PASTE},
         {Key('Z', kCtrl), S::SCI_UNDO},
@@ -190,6 +191,38 @@ std::optional<std::string> TextArea::LineBytes(std::size_t index) const {
     return Utf8ToCp1252(WithoutBreak(line));
 }
 
+void TextArea::copy() {
+    const long start = SendScintilla(SCI_GETSELECTIONSTART);
+    const long end = SendScintilla(SCI_GETSELECTIONEND);
+    if (start == end) {
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
+        SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+    QApplication::clipboard()->setMimeData(new ClipboardText(QByteArray(text, end - start)));
+}
+
+// Scintilla's own Select All copies the whole text for X11's primary selection at once, as it
+// does for every selection it sets. The main selection's ends are set here without that, and
+// the primary selection offers the selected text only when a program asks for it.
+void TextArea::selectAll(bool select) {
+    if (!select) {
+        QsciScintilla::selectAll(false);
+        return;
+    }
+    const long length = SendScintilla(SCI_GETLENGTH);
+    SendScintilla(SCI_SETSELECTIONNANCHOR, 0UL, 0L);
+    SendScintilla(SCI_SETSELECTIONNCARET, 0UL, length);
+    if (QClipboard* clipboard = QApplication::clipboard(); clipboard->supportsSelection()) {
+        clipboard->setMimeData(new ClipboardText(this, 0, length), QClipboard::Selection);
+    }
+    emit QSCN_SELCHANGED(length > 0); // as Scintilla tells of each selection it sets
+}
+
+QMimeData* TextArea::toMimeData(const QByteArray& text, bool) const {
+    return new ClipboardText(text);
+}
+
 // Tab and Shift+Tab move the focus, as in any plain text area; Scintilla would insert a tab.
 bool TextArea::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
@@ -198,6 +231,11 @@ bool TextArea::focusNextPrevChild(bool next) {
 // A key with Ctrl (and without Alt, which with Ctrl is AltGr) types nothing: it is a command
 // or nothing at all, whatever character the keyboard reports with it.
 void TextArea::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy) || event->matches(QKeySequence::SelectAll)) {
+        event->matches(QKeySequence::Copy) ? copy() : selectAll();
+        event->accept();
+        return;
+    }
     const Qt::KeyboardModifiers modifiers = event->modifiers();
     if (!(modifiers & Qt::ControlModifier) || (modifiers & Qt::AltModifier) || event->text().isEmpty()) {
         QsciScintilla::keyPressEvent(event);

@@ -15,7 +15,8 @@ namespace vantorel {
 // text area: no margins, no wrapping, both scroll bars always shown, the palette's colours and
 // the window font; Tab and Shift+Tab move the focus, Enter and Shift+Enter start a new line,
 // and only the usual moving, editing, clipboard and undo keys are bound. There is no zoom and
-// no rectangular or multiple selection.
+// no rectangular or multiple selection. What it copies or selects reaches the clipboard and
+// X11's primary selection with LF line breaks, as other Linux programs take text.
 class TextArea : public QsciScintilla {
     Q_OBJECT
 
@@ -45,7 +46,13 @@ public:
     // last line. Throws UnencodableCharacter like Bytes().
     std::optional<std::string> LineBytes(std::size_t index) const;
 
+    // Copy and Select All take no time of their own at any size: the clipboard's text is made
+    // when a program asks for it.
+    void copy() override;
+    void selectAll(bool select = true) override;
+
 protected:
+    QMimeData* toMimeData(const QByteArray& text, bool rectangular) const override;
     bool focusNextPrevChild(bool next) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The screen reader's side of atspi_text_test.sh: finds Memo1 of the running program over AT-SPI
 # and checks what a screen reader reads of it (text, caret offset, selection, lines) while keys
-# sent to the program move the caret, select and type. Exits 1 on the first wrong answer.
+# sent to the program move the caret, select and type; then reads its primary selection and the
+# clipboard as another X program does (xclip). Exits 1 on the first wrong answer.
 #   atspi_text_client.py MAIN_WINDOW_ID EXPECTED_TEXT_FILE
 import subprocess
 import sys
@@ -94,4 +95,16 @@ if (line, start, end) != (typed.split("\r\n")[0] + "\r\n", 0, len(first) + 3):
 word, start, end = text.getTextAtOffset(1, pyatspi.TEXT_BOUNDARY_WORD_START)
 if word.strip() != first.split(" ")[0]:
     fail("the first word reads %r" % word)
-print("PASS: a screen reader reads Memo1's text, caret, selection and lines, and follows its edits")
+
+# Other programs get what Ctrl+A selects and Ctrl+C copies with LF line breaks.
+def x_selection(name):
+    return subprocess.run(["xclip", "-o", "-selection", name], capture_output=True, timeout=30).stdout
+
+
+keys("ctrl+a")
+wanted = typed.replace("\r\n", "\n").encode("utf-8")
+wait_for("the primary selection holds %r" % x_selection("primary")[:80], lambda: x_selection("primary") == wanted)
+keys("ctrl+c")
+wait_for("the clipboard holds %r" % x_selection("clipboard")[:80], lambda: x_selection("clipboard") == wanted)
+print("PASS: a screen reader reads Memo1's text, caret, selection and lines, and follows its edits;"
+      " other programs read its selection and copy with LF breaks")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A real screen-reader client (AT-SPI, through python3-pyatspi) reads Memo1 of the real program
-# in a real X server: its text, caret offset, selection and lines, while keys edit it. The test
+# in a real X server: its text, caret offset, selection and lines, while keys edit it, and what
+# other programs read of its selection and copy. The test
 # starts its own X server, window manager, session bus and accessibility bus, and stops them.
 #
 #   atspi_text_test.sh PROGRAM
@@ -9,7 +10,7 @@ set -euo pipefail
 program=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 
-for tool in Xvfb openbox xdotool dbus-daemon /usr/libexec/at-spi-bus-launcher; do
+for tool in Xvfb openbox xdotool xclip dbus-daemon /usr/libexec/at-spi-bus-launcher; do
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || { echo "SKIP: python3-pyatspi is not installed"; exit 77; }

@@ -152,6 +152,38 @@ TEST_F(TextAreaTest, EditingAndClipboardKeysWorkAndCodeEditorKeysDoNothing) {
     EXPECT_EQ(area->Bytes(), "bexta\r\ngammaalpha ");
 }
 
+// Other Linux programs take LF line breaks; the text area holds CR LF.
+TEST_F(TextAreaTest, CopyAndCutPutPlainTextWithLineFeedsOnTheClipboard) {
+    area->SetBytes("one\r\ntwo \xE9\r\n\r\nthree");
+    const auto clipboard = [] {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        return std::pair(data->formats(), data->data(QStringLiteral("text/plain")));
+    };
+    const QStringList plain{QStringLiteral("text/plain")};
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), std::pair(plain, QByteArray("one\ntwo \xC3\xA9\n\nthree")));
+    if (QApplication::clipboard()->supportsSelection()) {
+        EXPECT_EQ(QApplication::clipboard()->text(QClipboard::Selection), "one\ntwo \u00e9\n\nthree");
+    }
+
+    area->setSelection(0, 2, 1, 3); // "e" CR LF "two": what Ctrl+Insert copies, and Ctrl+X cuts
+    QTest::keyClick(area, Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), std::pair(plain, QByteArray("e\ntwo")));
+    area->setSelection(1, 0, 2, 0);
+    QTest::keyClick(area, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(clipboard(), std::pair(plain, QByteArray("two \xC3\xA9\n")));
+    QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier); // and pasted back as it was
+    EXPECT_EQ(area->Bytes(), "one\r\ntwo \xE9\r\n\r\nthree");
+
+    // A copy keeps the text it was made of; an empty selection copies nothing.
+    QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(area, Qt::Key_Delete);
+    QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard().second, "one\ntwo \xC3\xA9\n\nthree");
+}
+
 TEST_F(TextAreaTest, PastedLoneBreaksBecomeCrLf) {
     QApplication::clipboard()->setText(QStringLiteral("a\nb\rc\r\nd"));
     QTest::keyClick(area, Qt::Key_V, Qt::ControlModifier);
