@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace vantorel {
 
@@ -79,6 +81,50 @@ void AssignPlainKeys(const QsciScintillaBase& area) {
     }
 }
 
+// The held UTF-8 as Windows-1252 in one pass, eight ASCII bytes at a time: a 50 MB cheat is
+// encoded in the time of a copy. Nothing where Utf8ToCp1252 must speak instead: a character
+// Windows-1252 cannot hold, or a malformed sequence.
+std::optional<std::string> QuickCp1252(std::string_view utf8) {
+    std::string out(utf8.size(), '\0');
+    char* to = out.data();
+    const char* from = utf8.data();
+    const char* const end = from + utf8.size();
+    while (from < end) {
+        std::uint64_t eight = 0;
+        if (end - from >= 8 && (std::memcpy(&eight, from, 8), (eight & 0x8080808080808080ULL) == 0)) {
+            std::memcpy(to, from, 8);
+            to += 8;
+            from += 8;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(*from);
+        if (lead < 0x80) {
+            *to++ = *from++;
+            continue;
+        }
+        // U+00A0 to U+00FF, Latin-1's letters and signs, are their own Windows-1252 bytes.
+        if ((lead == 0xC2 || lead == 0xC3) && end - from >= 2 &&
+            (static_cast<unsigned char>(from[1]) & 0xC0) == 0x80) {
+            const unsigned code_point = ((lead & 0x1Fu) << 6) | (static_cast<unsigned char>(from[1]) & 0x3Fu);
+            if (code_point >= 0xA0) {
+                *to++ = static_cast<char>(code_point);
+                from += 2;
+                continue;
+            }
+        }
+        const auto sequence =
+            DecodeUtf8Sequence(std::string_view(from, static_cast<std::size_t>(end - from)));
+        const auto byte = sequence ? EncodeCp1252(sequence->code_point) : std::nullopt;
+        if (!byte) {
+            return std::nullopt;
+        }
+        *to++ = static_cast<char>(*byte);
+        from += sequence->length;
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+    return out;
+}
+
 // Strips the line break Scintilla returns a line with: CR LF, or a lone CR or LF inserted by
 // code (Scintilla ends a line at either, as the text's own rules do).
 std::string_view WithoutBreak(std::string_view line) {
@@ -144,7 +190,13 @@ TextArea::~TextArea() = default;
 std::string TextArea::Bytes() const {
     const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
     const auto* text = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    return NormalizeLineBreaks(Utf8ToCp1252(std::string_view(text, length)));
+    const std::string_view utf8(text, length);
+    std::optional<std::string> bytes = QuickCp1252(utf8);
+    if (!bytes) {
+        bytes = Utf8ToCp1252(utf8); // fails with the first character it cannot hold
+    }
+    NormalizeLineBreaksInPlace(*bytes);
+    return std::move(*bytes);
 }
 
 bool TextArea::SetBytes(std::string_view bytes) {
@@ -157,6 +209,11 @@ bool TextArea::SetBytes(std::string_view bytes) {
     }
     // Loading is no edit to undo, and the history would keep a copy of both texts.
     SendScintilla(SCI_SETUNDOCOLLECTION, 0UL);
+    // Room for edits beyond the text: Scintilla would otherwise copy the whole text into a
+    // larger buffer at the first key typed, or line appended, after a load.
+    SendScintilla(SCI_CLEARALL);
+    SendScintilla(SCI_ALLOCATE,
+                  static_cast<unsigned long>(utf8.size() + std::max<std::size_t>(utf8.size() / 16, 65536)));
     SendScintilla(SCI_SETTEXT, 0UL, utf8.c_str());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
