@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdint>
@@ -123,6 +124,16 @@ std::optional<std::string> QuickCp1252(std::string_view utf8) {
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
+}
+
+// Hands `handler` the mouse event as if no modifier but Shift were held.
+template <typename Handler> void WithShiftOnly(QMouseEvent* event, Handler handler) {
+    QMouseEvent plain(event->type(), event->position(), event->scenePosition(), event->globalPosition(),
+                      event->button(), event->buttons(), event->modifiers() & Qt::ShiftModifier,
+                      event->pointingDevice());
+    plain.setTimestamp(event->timestamp());
+    handler(&plain);
+    event->setAccepted(plain.isAccepted());
 }
 
 // Strips the line break Scintilla returns a line with: CR LF, or a lone CR or LF inserted by
@@ -303,6 +314,22 @@ void TextArea::keyPressEvent(QKeyEvent* event) {
                       event->count(), event->device());
     QsciScintilla::keyPressEvent(&command);
     event->setAccepted(command.isAccepted());
+}
+
+// The mouse selects as in a plain text area: Shift extends the selection, and no other modifier
+// changes what a click or a drag does (QScintilla makes a rectangular selection of a Ctrl+drag,
+// whatever Scintilla's own setting for it says).
+void TextArea::mousePressEvent(QMouseEvent* event) {
+    WithShiftOnly(event, [this](QMouseEvent* plain) { QsciScintilla::mousePressEvent(plain); });
+}
+void TextArea::mouseMoveEvent(QMouseEvent* event) {
+    WithShiftOnly(event, [this](QMouseEvent* plain) { QsciScintilla::mouseMoveEvent(plain); });
+}
+void TextArea::mouseReleaseEvent(QMouseEvent* event) {
+    WithShiftOnly(event, [this](QMouseEvent* plain) { QsciScintilla::mouseReleaseEvent(plain); });
+}
+void TextArea::mouseDoubleClickEvent(QMouseEvent* event) {
+    WithShiftOnly(event, [this](QMouseEvent* plain) { QsciScintilla::mouseDoubleClickEvent(plain); });
 }
 
 // Ctrl with the wheel scrolls like the wheel alone: the text has one size.

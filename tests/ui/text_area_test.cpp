@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -191,7 +192,7 @@ TEST_F(TextAreaTest, PastedLoneBreaksBecomeCrLf) {
     EXPECT_EQ(area->Bytes(), "a\r\nb\r\nc\r\nd");
 }
 
-TEST_F(TextAreaTest, CtrlWheelScrollsInsteadOfZoomingAndAltDragSelectsPlainly) {
+TEST_F(TextAreaTest, CtrlWheelScrollsInsteadOfZooming) {
     std::string text;
     for (int i = 0; i < 300; ++i) {
         text += "line " + std::to_string(i) + "\r\n";
@@ -203,13 +204,40 @@ TEST_F(TextAreaTest, CtrlWheelScrollsInsteadOfZoomingAndAltDragSelectsPlainly) {
     QApplication::sendEvent(area->viewport(), &wheel);
     EXPECT_EQ(Send(S::SCI_GETZOOM), 0);
     EXPECT_GT(Send(S::SCI_GETFIRSTVISIBLELINE), 0);
+}
 
-    QTest::mousePress(area->viewport(), Qt::LeftButton, Qt::AltModifier, {5, 5});
-    QTest::mouseMove(area->viewport(), {60, 60});
-    QTest::mouseRelease(area->viewport(), Qt::LeftButton, Qt::AltModifier, {60, 60});
-    EXPECT_TRUE(area->hasSelectedText());
-    EXPECT_EQ(Send(S::SCI_SELECTIONISRECTANGLE), 0);
-    EXPECT_EQ(Send(S::SCI_GETSELECTIONS), 1);
+// Scintilla makes a rectangular selection on Ctrl+drag (or another modifier's); a plain text
+// area has none, whatever is held.
+TEST_F(TextAreaTest, NoDragMakesARectangularOrMultipleSelection) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        text += "line " + std::to_string(i) + " of the cheat\r\n";
+    }
+    area->SetBytes(text);
+    const Qt::KeyboardModifiers held[] = {
+        Qt::ControlModifier,
+        Qt::AltModifier,
+        Qt::MetaModifier,
+        Qt::ControlModifier | Qt::AltModifier,
+        Qt::AltModifier | Qt::ShiftModifier,
+        Qt::ControlModifier | Qt::MetaModifier,
+    };
+    for (const Qt::KeyboardModifiers modifiers : held) {
+        SCOPED_TRACE(int(modifiers));
+        Send(S::SCI_SETEMPTYSELECTION, 0);
+        QTest::mousePress(area->viewport(), Qt::LeftButton, modifiers, {5, 5});
+        // A drag is a move with the button held: QTest::mouseMove sends none with a button.
+        QMouseEvent move(QEvent::MouseMove, QPointF(90, 60), area->viewport()->mapToGlobal(QPointF(90, 60)),
+                         Qt::NoButton, Qt::LeftButton, modifiers);
+        QApplication::sendEvent(area->viewport(), &move);
+        QTest::mouseRelease(area->viewport(), Qt::LeftButton, modifiers, {90, 60});
+        EXPECT_TRUE(area->hasSelectedText());
+        EXPECT_EQ(Send(S::SCI_SELECTIONISRECTANGLE), 0);
+        EXPECT_EQ(Send(S::SCI_GETSELECTIONS), 1);
+        QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_FALSE(QApplication::clipboard()->mimeData()->hasFormat("text/x-qscintilla-rectangular"));
+        EXPECT_TRUE(QApplication::clipboard()->text().contains('\n')); // lines whole, one under another
+    }
 }
 
 // Screen readers count in UTF-16 code units; the text area holds UTF-8, where "\xE9" and "\x80"
