@@ -70,14 +70,29 @@ private:
     const int font_height_;
 };
 
+// The memo's text as Windows-1252 for the printout: a character it cannot hold is one that
+// cannot be printed (nothing is stored).
+template <typename Read> auto Printable(Read read) {
+    try {
+        return read();
+    } catch (const UnencodableCharacter& unencodable) {
+        const char32_t code_point = unencodable.code_point();
+        throw UnprintableCharacter(QString::fromUcs4(&code_point, 1).toStdString());
+    }
+}
+
 // The memo's lines as its CR LF text has them: the count of the text's lines (a final empty
 // piece after the last break is no line), and each line read when it is asked for.
 class MemoLines final : public PrintLineSource {
 public:
     explicit MemoLines(TextArea& memo) : memo_(memo) {}
 
-    std::size_t LineCount() override { return vantorel::LineCount(memo_.Bytes()); }
-    std::optional<std::string> Line(std::size_t index) override { return memo_.LineBytes(index); }
+    std::size_t LineCount() override {
+        return Printable([this] { return vantorel::LineCount(memo_.Bytes()); });
+    }
+    std::optional<std::string> Line(std::size_t index) override {
+        return Printable([this, index] { return memo_.LineBytes(index); });
+    }
 
     // Stands in for the printer service's callbacks: the user's events run in the middle.
     void BetweenLines() override { QCoreApplication::processEvents(); }

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QString>
+#include <string>
+#include <string_view>
 
 class QFont;
 class QPrinter;
@@ -33,6 +35,14 @@ public:
     explicit PrinterServiceError(const std::string& message) : CheatError(message, Encoding::Utf8) {}
 };
 
+// A line to print holds a character that Windows-1252, the lines' character set, cannot hold.
+class UnprintableCharacter : public CheatError {
+public:
+    // `utf8` is the character itself in UTF-8.
+    explicit UnprintableCharacter(std::string_view utf8)
+        : CheatError("Character \"" + std::string(utf8) + "\" cannot be printed", Encoding::Utf8) {}
+};
+
 // Prints `memo`'s lines as one document with an empty name, in `font` at the printer's
 // resolution, and returns the number of pages. The line count is taken once; each line is read
 // from the memo just before it is drawn, and pending events run between lines, so the windows
@@ -43,9 +53,9 @@ public:
 // layout and resolution, then handed to CUPS with the dialog's copies, collation, duplex,
 // orientation, page size and CUPS options; a job CUPS does not accept fails with its message.
 //
-// Throws PrintingInProgress, PrinterNotValid, PrinterServiceError, or the failure of reading a
-// line (UnencodableCharacter). A failed job leaves no output behind (no PDF file, no CUPS job),
-// and the next call prints again.
+// Throws PrintingInProgress, PrinterNotValid, PrinterServiceError, or UnprintableCharacter for
+// a line that holds a character Windows-1252 cannot hold. A failed job leaves no output behind (no PDF file,
+// no CUPS job), and the next call prints again.
 int PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer);
 
 // The colour the text prints in: the window-text colour, except that a light one (a dark desktop

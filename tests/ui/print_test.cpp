@@ -223,13 +223,24 @@ TEST_F(PrintTest, APrinterWithoutADrawingSurfaceIsNotValid) {
     ExpectLinesInOrder(PdfPageTexts(Path("after.pdf")), {"line"});
 }
 
+TEST_F(PrintTest, ACharacterWindows1252CannotHoldCannotBePrinted) {
+    for (const char* typed : {"\u03a9", "\U0001F600"}) {
+        SCOPED_TRACE(typed);
+        memo.SetBytes("line\r\n");
+        memo.insertAt(QString::fromUtf8(typed), 0, 2);
+        EXPECT_EQ(FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("omega.pdf"))); }),
+                  "Character \"" + std::string(typed) + "\" cannot be printed");
+        EXPECT_FALSE(QFile::exists(Path("omega.pdf")));
+    }
+}
+
 TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
     test_support::ShowCheat(memo);
     // A character the cheat text cannot hold is typed into a line still to be printed.
     WhilePrinting([this] { memo.insertAt(QStringLiteral("\u2192"), 20, 0); });
 
     EXPECT_EQ(FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("failed.pdf"))); }),
-              "Character \"\u2192\" cannot be stored in a cheat file");
+              "Character \"\u2192\" cannot be printed"); // nothing is stored
     EXPECT_FALSE(QFile::exists(Path("failed.pdf")));
 
     test_support::ShowCheat(memo);
