@@ -18,6 +18,7 @@
 #include "keyboard_rules.h"
 #include "machine_type_buttons.h"
 #include "menu_access_keys.h"
+#include "print_dialog.h"
 #include "text_area.h"
 #include "window_layout.h"
 
@@ -316,10 +317,7 @@ void TForm1::PrintCheat1Click() {
     if (!PrintDialog1_printer_) {
         PrintDialog1_printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution); // the default printer
     }
-    QPrintDialog PrintDialog1(PrintDialog1_printer_.get(), this);
-    PrintDialog1.setObjectName(QStringLiteral("PrintDialog1"));
-    PrintDialog1.setOptions(QAbstractPrintDialog::PrintCollateCopies |
-                            QAbstractPrintDialog::PrintShowPageSize);
+    PrintDialog PrintDialog1(PrintDialog1_printer_.get(), this);
     if (dialogs::Exec(PrintDialog1) != QDialog::Accepted) {
         return;
     }

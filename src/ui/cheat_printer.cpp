@@ -170,7 +170,9 @@ int CupsOptions(QPrinter& printer, cups_option_t** options) {
     // What the dialog's own CUPS pages chose comes last and wins.
     const QStringList chosen = printer.printEngine()->property(kCupsOptionsKey).toStringList();
     for (qsizetype i = 0; i + 1 < chosen.size(); i += 2) {
-        add(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
+        if (chosen[i] != QLatin1String("page-set")) { // the dialog offers no choice of pages
+            add(chosen[i].toUtf8(), chosen[i + 1].toUtf8());
+        }
     }
     return count;
 }

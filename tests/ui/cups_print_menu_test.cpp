@@ -5,8 +5,10 @@
 #include "print_menu_test.h"
 #include "print_test_support.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -83,6 +85,29 @@ TEST_F(PrintMenuWithQueue, ACancelledDialogKeepsTheSourceLineAndPrintsNothing) {
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_EQ(program->Form1.MemoText(), "Ashen\r\n\r\nInfinite lives\r\n\r\n" + kFooter + "\r\n");
     EXPECT_TRUE(NewJobs(before).empty());
+}
+
+// Qt offers a CUPS printer's odd or even pages, a page range by another name.
+TEST_F(PrintMenuWithQueue, TheShownDialogOffersNoChoiceOfPages) {
+    ShowAshen();
+    bool checked = false;
+    dialogs::SetNextAnswer([&](QDialog& dialog) {
+        dialog.show();
+        QCoreApplication::processEvents();
+        auto* page_set = dialog.findChild<QComboBox*>("pageSetCombo");
+        ASSERT_NE(page_set, nullptr);
+        EXPECT_FALSE(page_set->isVisibleTo(&dialog));
+        EXPECT_FALSE(page_set->isEnabled());
+        EXPECT_EQ(page_set->currentIndex(), 0); // all pages
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->isVisibleTo(&dialog) && label->text().contains("Page Set"))
+                << label->text().toStdString();
+        }
+        checked = true;
+        dialog.reject();
+    });
+    Print();
+    EXPECT_TRUE(checked);
 }
 
 TEST_F(PrintMenuWithQueue, TheNextShowingStartsFromThePrinterAndSettingsChosenLastTime) {
