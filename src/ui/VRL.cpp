@@ -34,6 +34,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 
 namespace vantorel {
@@ -233,7 +234,10 @@ void TForm1::SetMemoText(const std::string& text) {
 }
 
 void TForm1::ShowList(TMachineType type) {
-    list_model_->Replace(LoadGameList(type, options_.list_capacity));
+    ShownGameList list = LoadGameList(type, options_.list_capacity);
+    // A newly filled list starts at its top, as a list box does, even when it is cut short.
+    const auto to_top = qScopeGuard([this] { ListBox1->scrollToTop(); });
+    list_model_->Replace(std::move(list));
 }
 
 void TForm1::FormCreate() {

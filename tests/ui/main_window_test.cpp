@@ -101,6 +101,27 @@ TEST_F(MainWindowTest, ChoosingAGameShowsItsCheatAndATypeSwitchKeepsIt) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
+TEST_F(MainWindowTest, ANewlyFilledListStartsAtItsTop) {
+    std::string gb, n64;
+    for (int i = 0; i < 2000; ++i) {
+        gb += "Pocket Game " + std::to_string(1000 + i) + "\r\n";
+        n64 += "Kart " + std::to_string(1000 + i) + "\r\n";
+    }
+    const std::string long_name = "Ember Vault 2 - The Lanterns of the Drowned Keep (Europe) (En,Fr)";
+    WriteFile("GBList.txt", gb + long_name + "\r\n");
+    WriteFile("N64list.txt", n64);
+    WriteFile("Cheats/GB/" + long_name + ".vrl", long_name + "\r\n");
+    Start();
+    Radio(6)->click();
+    Choose(List(), RowOf(QString::fromStdString(long_name)));
+    List()->scrollToBottom();
+    ASSERT_GT(List()->verticalScrollBar()->value(), 0);
+
+    Radio(2)->click();
+    EXPECT_EQ(List()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(List()->indexAt(QPoint(2, 2)).row(), 0);
+}
+
 TEST_F(MainWindowTest, ArrowKeysLoadEachGameInTurn) {
     Start();
     List()->setFocus();
