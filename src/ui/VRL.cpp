@@ -270,6 +270,7 @@ void TForm1::ListBox1Click() {
     }
     Memo1->show();
     Edit1->setText(FromCp1252Bytes(list_model_->Entry(selected.front().row())));
+    Edit1->setCursorPosition(0); // a long name shows its start
     SetMemoText(LoadCheatText(SelectedMachineType(radio_buttons_), ToCp1252Bytes(Edit1->text())));
 }
 

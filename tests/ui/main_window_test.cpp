@@ -101,7 +101,7 @@ TEST_F(MainWindowTest, ChoosingAGameShowsItsCheatAndATypeSwitchKeepsIt) {
     EXPECT_TRUE(boxes.shown.empty());
 }
 
-TEST_F(MainWindowTest, ANewlyFilledListStartsAtItsTop) {
+TEST_F(MainWindowTest, ANewlyFilledListStartsAtItsTopAndANameShowsItsStart) {
     std::string gb, n64;
     for (int i = 0; i < 2000; ++i) {
         gb += "Pocket Game " + std::to_string(1000 + i) + "\r\n";
@@ -116,6 +116,11 @@ TEST_F(MainWindowTest, ANewlyFilledListStartsAtItsTop) {
     Choose(List(), RowOf(QString::fromStdString(long_name)));
     List()->scrollToBottom();
     ASSERT_GT(List()->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(Edit()->text().toStdString(), long_name);
+    EXPECT_EQ(Edit()->cursorPosition(), 0);
+    // The box shows the name's start: the caret before its first letter is at the box's left.
+    const QRect caret = Edit()->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    EXPECT_LT(caret.left(), Edit()->fontMetrics().horizontalAdvance(QLatin1Char('E')));
 
     Radio(2)->click();
     EXPECT_EQ(List()->verticalScrollBar()->value(), 0);

@@ -127,7 +127,8 @@ TEST_F(UserInputTest, AltWithALetterTypesNothingButAltGrStillTypes) {
     auto* memo = Find<QWidget>(&program->Form1, "Memo1");
     for (QWidget* control : {static_cast<QWidget*>(Edit()), memo}) {
         control->setFocus();
-        QTest::keyClick(control, Qt::Key_End, Qt::ControlModifier);
+        // To the end of the name (its caret starts at its start) and of the cheat.
+        QTest::keyClick(control, Qt::Key_End, control == memo ? Qt::ControlModifier : Qt::NoModifier);
         QTest::keyClick(control, Qt::Key_X, Qt::AltModifier);
         QTest::keyClick(control, Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier);
         AltGrQ(control);
