@@ -8,10 +8,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -124,6 +126,27 @@ std::optional<std::string> QuickCp1252(std::string_view utf8) {
     }
     out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
+}
+
+// How far the glyphs of every character a cheat text can show (Windows-1252's bytes 20-7E,
+// A0-FF and the defined ones of 80-9F) reach above and below the baseline in `font`.
+struct GlyphReach {
+    double above;
+    double below;
+};
+GlyphReach ReachOfCheatCharacters(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    GlyphReach reach{0, 0};
+    for (int byte = 0x20; byte <= 0xFF; ++byte) {
+        const char32_t c = DecodeCp1252(static_cast<unsigned char>(byte));
+        if (byte == 0x7F || (byte >= 0x80 && byte < 0xA0 && c == static_cast<char32_t>(byte))) {
+            continue; // controls: nothing to draw
+        }
+        const QRectF ink = metrics.boundingRect(QChar(static_cast<char16_t>(c)));
+        reach.above = std::max(reach.above, -ink.top());
+        reach.below = std::max(reach.below, ink.bottom());
+    }
+    return reach;
 }
 
 // Hands `handler` the mouse event as if no modifier but Shift were held.
@@ -364,6 +387,16 @@ void TextArea::ApplyFont() {
     SendScintilla(SCI_STYLESETWEIGHT, static_cast<unsigned long>(STYLE_DEFAULT), long{f.weight()});
     SendScintilla(SCI_STYLESETITALIC, static_cast<unsigned long>(STYLE_DEFAULT), long{f.italic()});
     SendScintilla(SCI_STYLECLEARALL);
+
+    // Scintilla clips each line to the font's ascent and descent, where the accent above a
+    // capital (Å, É, Š) often reaches higher: each line gains what the highest and the lowest
+    // glyph of the cheat texts' characters need, and no more.
+    const GlyphReach reach = ReachOfCheatCharacters(f);
+    const QFontMetricsF metrics(f, this);
+    SendScintilla(SCI_SETEXTRAASCENT,
+                  static_cast<unsigned long>(std::max(0.0, std::ceil(reach.above - metrics.ascent()))));
+    SendScintilla(SCI_SETEXTRADESCENT,
+                  static_cast<unsigned long>(std::max(0.0, std::ceil(reach.below - metrics.descent()))));
 }
 
 void TextArea::ApplyColours() {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
@@ -290,6 +291,57 @@ TEST_F(TextAreaTest, ScreenReadersGetTextCaretAndSelectionInUtf16Offsets) {
     EXPECT_EQ(std::pair(start, end), std::pair(28, 30));
     reader->setCursorPosition(33);
     EXPECT_EQ(Send(S::SCI_GETCURRENTPOS), 40); // the end
+}
+
+// The rows of `image` that hold anything but its top-left pixel's colour.
+int InkRows(const QImage& image) {
+    const QRgb background = image.pixel(0, 0);
+    int rows = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixel(x, y) != background) {
+                ++rows;
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+// Every character a cheat text can show is drawn whole: as many rows of ink as the same glyph
+// drawn alone on a roomy image, in the window font and a larger one.
+TEST_F(TextAreaTest, EveryCharacterIsDrawnWholeInItsLine) {
+    before->setFocus(); // no caret in the pictures
+    for (const int points : {8, 13}) {
+        QFont font = WindowFont();
+        font.setPointSize(points);
+        area->setFont(font);
+        const QFontMetrics metrics(area->font());
+        int needed_above = metrics.ascent();
+        int needed_below = metrics.descent();
+        for (int byte = 0x21; byte <= 0xFF; ++byte) {
+            area->SetBytes(std::string(1, char(byte)));
+            const QString text = area->text();
+            if (text.isEmpty() || !text.front().isPrint()) {
+                continue; // the undefined bytes and DEL: controls, nothing to draw
+            }
+            SCOPED_TRACE(testing::Message() << points << " pt, byte " << std::hex << byte);
+            QImage alone(200, 200, QImage::Format_RGB32);
+            alone.fill(Qt::white);
+            QPainter painter(&alone);
+            painter.setFont(area->font());
+            painter.setPen(Qt::black);
+            painter.drawText(QPointF(50, 100), text);
+            painter.end();
+            const QImage line = area->viewport()->grab().toImage();
+            EXPECT_EQ(InkRows(line), InkRows(alone));
+            const QRect ink = metrics.boundingRect(text.front());
+            needed_above = std::max(needed_above, -ink.top());
+            needed_below = std::max(needed_below, ink.bottom() + 1);
+        }
+        // The line is no higher than its tallest glyphs need.
+        EXPECT_LE(Send(S::SCI_TEXTHEIGHT, 0), needed_above + needed_below + 1) << points << " pt";
+    }
 }
 
 TEST_F(TextAreaTest, LooksLikeAPlainTextAreaInTheWindowsFontAndColours) {
