@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -217,6 +218,8 @@ TextArea::TextArea(QWidget* parent) : QsciScintilla(parent) {
     ApplyFont();
     ApplyColours();
     MakeAccessible(this);
+    // Scintilla tells of a change just before it draws the lines it changed or brought into view.
+    connect(this, &QsciScintillaBase::SCN_UPDATEUI, this, [this](int) { SetVisibleTabStops(); });
 }
 
 TextArea::~TextArea() = default;
@@ -314,6 +317,45 @@ QMimeData* TextArea::toMimeData(const QByteArray& text, bool) const {
     return new ClipboardText(text);
 }
 
+// Scintilla keeps tab stops per line: the lines in view get theirs before they are drawn.
+void TextArea::SetVisibleTabStops() {
+    const long first = SendScintilla(SCI_GETFIRSTVISIBLELINE);
+    const long last =
+        std::min(first + SendScintilla(SCI_LINESONSCREEN) + 1, SendScintilla(SCI_GETLINECOUNT) - 1);
+    for (long line = first; line <= last; ++line) {
+        SetTabStops(line);
+    }
+}
+
+void TextArea::SetTabStops(long line) {
+    const auto index = static_cast<unsigned long>(line);
+    const long start = SendScintilla(SCI_POSITIONFROMLINE, index);
+    const long length = SendScintilla(SCI_GETLINEENDPOSITION, index) - start;
+    const auto* text = reinterpret_cast<const char*>(
+        static_cast<intptr_t>(SendScintilla(SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), length)));
+    const long tabs = std::count(text, text + length, '\t');
+    if (tabs == 0) {
+        return;
+    }
+    // Stops as far as the line can reach: each tab a stop further, each byte a widest character.
+    constexpr long kMostStops = 4096; // past them, Scintilla's own width in spaces serves
+    const long stops = std::min(kMostStops, tabs + length * widest_character_ / tab_stop_ + 1);
+    const long last = stops * tab_stop_;
+    if (SendScintilla(SCI_GETNEXTTABSTOP, index, 0L) == tab_stop_ &&
+        SendScintilla(SCI_GETNEXTTABSTOP, index, last - 1) == last) {
+        return; // already set for this font
+    }
+    SendScintilla(SCI_CLEARTABSTOPS, index);
+    for (long k = 1; k <= stops; ++k) {
+        SendScintilla(SCI_ADDTABSTOP, index, k * tab_stop_);
+    }
+}
+
+void TextArea::resizeEvent(QResizeEvent* event) {
+    QsciScintilla::resizeEvent(event);
+    SetVisibleTabStops(); // lines come into view
+}
+
 // Tab and Shift+Tab move the focus, as in any plain text area; Scintilla would insert a tab.
 bool TextArea::focusNextPrevChild(bool next) {
     return QWidget::focusNextPrevChild(next);
@@ -387,6 +429,17 @@ void TextArea::ApplyFont() {
     SendScintilla(SCI_STYLESETWEIGHT, static_cast<unsigned long>(STYLE_DEFAULT), long{f.weight()});
     SendScintilla(SCI_STYLESETITALIC, static_cast<unsigned long>(STYLE_DEFAULT), long{f.italic()});
     SendScintilla(SCI_STYLECLEARALL);
+
+    // Tab stops every eight average character widths of the font, as a printout has them and a
+    // plain text area does; Scintilla counts tab widths in spaces, the nearest of which serves
+    // lines it has not been told the stops of.
+    const QFontMetrics whole_pixels(f, this);
+    tab_stop_ = std::max(1, 8 * whole_pixels.averageCharWidth());
+    widest_character_ = std::max(1, whole_pixels.maxWidth());
+    SendScintilla(SCI_SETTABWIDTH,
+                  static_cast<unsigned long>(std::max(
+                      1, qRound(double(tab_stop_) / whole_pixels.horizontalAdvance(QLatin1Char(0x20))))));
+    SetVisibleTabStops();
 
     // Scintilla clips each line to the font's ascent and descent, where the accent above a
     // capital (Å, É, Š) often reaches higher: each line gains what the highest and the lowest

@@ -60,12 +60,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    void SetVisibleTabStops();
+    void SetTabStops(long line);
     void BindPlainKeys();
     void ApplyFont();
     void ApplyColours();
+
+    int tab_stop_ = 1;         // pixels between two tab stops
+    int widest_character_ = 1; // pixels
 };
 
 } // namespace vantorel

@@ -344,6 +344,43 @@ TEST_F(TextAreaTest, EveryCharacterIsDrawnWholeInItsLine) {
     }
 }
 
+// Tab stops every eight average character widths of the font, as on paper; a tab goes to the
+// first stop to the right of where it starts.
+TEST_F(TextAreaTest, TabStopsLieEveryEightAverageCharacterWidths) {
+    std::string text = "\tX\r\na\tX\r\n\t\tX\r\nWWWWWWWWWWWWWWWW\tX\r\n";
+    for (int i = 0; i < 300; ++i) {
+        text += "line\r\n";
+    }
+    text += "far\t\tX\r\n"; // drawn only once scrolled into view
+    for (const int points : {8, 14}) {
+        QFont font = WindowFont();
+        font.setPointSize(points);
+        area->setFont(font);
+        area->SetBytes(text);
+        const int stop = 8 * QFontMetrics(area->font()).averageCharWidth();
+        const auto x = [this](long position) { return Send(S::SCI_POINTXFROMPOSITION, 0, position); };
+        const auto tab_ends_at = [&](long line, long tab) { // the x of the character after the tab
+            const long start = Send(S::SCI_POSITIONFROMLINE, line);
+            return x(start + tab + 1) - x(start);
+        };
+        const auto next_stop = [&](long line, long tab) {
+            const long start = Send(S::SCI_POSITIONFROMLINE, line);
+            return (x(start + tab) - x(start)) / stop * stop + stop;
+        };
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(points);
+        EXPECT_EQ(tab_ends_at(0, 0), stop);
+        EXPECT_EQ(tab_ends_at(1, 1), stop);
+        EXPECT_EQ(tab_ends_at(2, 1), 2 * stop);
+        EXPECT_GT(next_stop(3, 16), stop); // past the first stop already
+        EXPECT_EQ(tab_ends_at(3, 16), next_stop(3, 16));
+        Send(S::SCI_SETFIRSTVISIBLELINE, 302);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(tab_ends_at(304, 4), 2 * stop);
+        Send(S::SCI_SETFIRSTVISIBLELINE, 0);
+    }
+}
+
 TEST_F(TextAreaTest, LooksLikeAPlainTextAreaInTheWindowsFontAndColours) {
     area->SetBytes("short");
     QCoreApplication::processEvents();
