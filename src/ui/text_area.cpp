@@ -3,8 +3,10 @@
 
 #include "clipboard_text.h"
 #include "cp1252.h"
+#include "errors.h"
 #include "line_text.h"
 #include "text_area_accessible.h"
+#include "widest_lines.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -254,9 +256,9 @@ bool TextArea::SetBytes(std::string_view bytes) {
     SendScintilla(SCI_SETTEXT, 0UL, utf8.c_str());
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
-    SendScintilla(SCI_SETSCROLLWIDTH, 1UL); // the width tracks the new text's lines from here
     SendScintilla(SCI_SETXOFFSET, 0UL);
     SendScintilla(SCI_GOTOPOS, 0UL);
+    CoverWidestLine(bytes);
     return true;
 }
 
@@ -315,6 +317,24 @@ void TextArea::selectAll(bool select) {
 
 QMimeData* TextArea::toMimeData(const QByteArray& text, bool) const {
     return new ClipboardText(text);
+}
+
+// Scintilla widens the horizontal scroll range only as it draws lines, so a long line below the
+// first screen left the bar dead until it was drawn. The range covers the widest line of `text`
+// (the shown text as Windows-1252) from the start: only the lines whose estimated width comes
+// near the widest are laid out to measure them. Edits widen it as Scintilla draws them.
+void TextArea::CoverWidestLine(std::string_view text) {
+    long widest = 1;
+    for (const std::size_t line :
+         WidestLineCandidates(text, advances_, 4.0F * float(widest_character_), 64)) {
+        const auto index = static_cast<unsigned long>(line);
+        SetTabStops(long(line));
+        const long start = SendScintilla(SCI_POSITIONFROMLINE, index);
+        const long end = SendScintilla(SCI_GETLINEENDPOSITION, index);
+        widest = std::max(widest, SendScintilla(SCI_POINTXFROMPOSITION, 0UL, end) -
+                                      SendScintilla(SCI_POINTXFROMPOSITION, 0UL, start));
+    }
+    SendScintilla(SCI_SETSCROLLWIDTH, static_cast<unsigned long>(widest));
 }
 
 // Scintilla keeps tab stops per line: the lines in view get theirs before they are drawn.
@@ -440,6 +460,24 @@ void TextArea::ApplyFont() {
                   static_cast<unsigned long>(std::max(
                       1, qRound(double(tab_stop_) / whole_pixels.horizontalAdvance(QLatin1Char(0x20))))));
     SetVisibleTabStops();
+    // Each byte's width for the estimates of CoverWidestLine; a control, which Scintilla shows as
+    // its name in a box, as a few of the widest characters.
+    const QFontMetricsF fractional(f, this);
+    for (int byte = 0; byte < 256; ++byte) {
+        const char32_t c = DecodeCp1252(static_cast<unsigned char>(byte));
+        const QChar shown(static_cast<char16_t>(c));
+        advances_[static_cast<std::size_t>(byte)] = byte == '\t' ? float(tab_stop_)
+                                                    : shown.isPrint() && c != 0x7F
+                                                        ? float(fractional.horizontalAdvance(shown))
+                                                        : 4.0F * float(widest_character_);
+    }
+    if (SendScintilla(SCI_GETLENGTH) > 0) {
+        try {
+            CoverWidestLine(Bytes()); // the same lines are wider or narrower now
+        } catch (const UnencodableCharacter&) {
+            SendScintilla(SCI_SETSCROLLWIDTH, 1UL); // a typed character: the drawn lines tell
+        }
+    }
 
     // Scintilla clips each line to the font's ascent and descent, where the accent above a
     // capital (Å, É, Š) often reaches higher: each line gains what the highest and the lowest

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <Qsci/qsciscintilla.h>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,14 +65,16 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void CoverWidestLine(std::string_view text);
     void SetVisibleTabStops();
     void SetTabStops(long line);
     void BindPlainKeys();
     void ApplyFont();
     void ApplyColours();
 
-    int tab_stop_ = 1;         // pixels between two tab stops
-    int widest_character_ = 1; // pixels
+    int tab_stop_ = 1;                  // pixels between two tab stops
+    int widest_character_ = 1;          // pixels
+    std::array<float, 256> advances_{}; // each byte's width, a tab's the most it can advance
 };
 
 } // namespace vantorel

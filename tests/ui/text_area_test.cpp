@@ -344,6 +344,43 @@ TEST_F(TextAreaTest, EveryCharacterIsDrawnWholeInItsLine) {
     }
 }
 
+// The horizontal range covers the widest line as soon as a text is shown, though Scintilla has
+// drawn only the first screen: a long line far below, or a line of fewer but wider letters.
+TEST_F(TextAreaTest, TheHorizontalRangeCoversTheWidestLineFromTheStart) {
+    struct Row {
+        const char* name;
+        std::string widest;
+        std::string other;
+    };
+    const Row rows[] = {
+        {"402 characters below 100 short lines", std::string(402, 'x'), "short"},
+        {"wide letters beat many narrow ones", std::string(60, 'W'), std::string(100, 'i')},
+        {"tabs", "a\tb\tc\td\te\tf\tg\th\ti\tj\tk", "abcdefghijk"},
+    };
+    for (const int points : {8, 16}) {
+        QFont font = WindowFont();
+        font.setPointSize(points);
+        area->setFont(font);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << points << " pt, " << row.name);
+            std::string text;
+            for (int i = 0; i < 100; ++i) {
+                text += row.other + "\r\n";
+            }
+            area->SetBytes(text + row.widest + "\r\n" + row.other);
+            QCoreApplication::processEvents();
+            const QScrollBar* bar = area->horizontalScrollBar();
+            const long line = 100, start = Send(S::SCI_POSITIONFROMLINE, line);
+            const long width = Send(S::SCI_POINTXFROMPOSITION, 0, Send(S::SCI_GETLINEENDPOSITION, line)) -
+                               Send(S::SCI_POINTXFROMPOSITION, 0, start);
+            EXPECT_GT(width, area->viewport()->width());
+            EXPECT_GT(bar->maximum(), 0);
+            EXPECT_GE(bar->maximum() + bar->pageStep(), width);
+            EXPECT_LE(bar->maximum() + bar->pageStep(), width + 4 * QFontMetrics(area->font()).maxWidth());
+        }
+    }
+}
+
 // Tab stops every eight average character widths of the font, as on paper; a tab goes to the
 // first stop to the right of where it starts.
 TEST_F(TextAreaTest, TabStopsLieEveryEightAverageCharacterWidths) {

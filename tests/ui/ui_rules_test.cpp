@@ -5,6 +5,7 @@
 #include "errors.h"
 #include "logo.h"
 #include "menu_access_keys.h"
+#include "widest_lines.h"
 #include "window_layout.h"
 
 #include <QFile>
@@ -12,6 +13,32 @@
 
 namespace vantorel {
 namespace {
+
+// Lines are numbered as Scintilla numbers them: a break is CR LF, a lone CR or a lone LF.
+TEST(WidestLineCandidates, AreTheLinesNearTheWidestEstimateWidestFirst) {
+    std::array<float, 256> advances{};
+    advances.fill(5);
+    advances['W'] = 10;
+    advances['\t'] = 40;
+    struct Row {
+        const char* text;
+        float slack;
+        std::size_t most;
+        std::vector<std::size_t> lines;
+    };
+    const Row rows[] = {
+        {"", 0, 8, {0}},
+        {"ab\r\nabcd\r\nabc", 0, 8, {1}},
+        {"ab\rabcd\nabc\n\rabcde", 0, 8, {4}},        // lone CR, lone LF, LF then CR
+        {"iiiiiiiiiiii\r\nWWWWWWW\r\nii", 0, 8, {1}}, // 70 px beat 60
+        {"a\ta\r\naaaaaaaaa", 0, 8, {0}},             // a tab may reach 40 px on
+        {"aaaa\r\naaa\r\naaaa\r\na", 5, 8, {0, 2, 1}},
+        {"aaaa\r\naaa\r\naaaa\r\na", 5, 2, {0, 2}},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(WidestLineCandidates(row.text, advances, row.slack, row.most), row.lines) << row.text;
+    }
+}
 
 TEST(ApplicationTitle, ComesFromTheExecutablesFileName) {
     const std::pair<const char*, const char*> cases[] = {
