@@ -29,6 +29,14 @@ double DesignTextHeight() {
     return QFontMetrics(WindowFont(), &at_96_dpi).height();
 }
 
+// An outer size no larger than the available area of the window's screen: a window larger
+// than the screen (a large font, a scaled screen) is made as large as that area, and shows the
+// rest of its controls through its scroll bars.
+QSize OnScreen(const QWidget* window, QSize outer) {
+    const QScreen* screen = window->screen();
+    return screen != nullptr ? outer.boundedTo(screen->availableGeometry().size()) : outer;
+}
+
 // Watches a window until the window manager's frame shows up, then sizes the window so that
 // frame and client together come out at the outer size.
 class OuterSizeKeeper : public QObject {
@@ -44,7 +52,7 @@ public:
             const QSize margins = window_->frameGeometry().size() - window_->geometry().size();
             if (margins != applied_) {
                 applied_ = margins;
-                window_->resize(outer_ - margins);
+                window_->resize(OnScreen(window_, outer_) - margins);
             }
             break;
         }
@@ -177,7 +185,7 @@ void FitOnScreenWhenFirstShown(QWidget* window) {
 }
 
 void KeepOuterSize(QWidget* window, QSize outer) {
-    window->resize(outer);
+    window->resize(OnScreen(window, outer));
     window->installEventFilter(new OuterSizeKeeper(window, outer));
 }
 

@@ -41,8 +41,9 @@ private:
 // never move with their window and a window made smaller than them shows scroll bars.
 QWidget* AddScrollingClient(QWidget* window, QSize client_size);
 
-// Gives a top-level window the outer (frame) size `outer`: the frame is known only once the
-// window manager has framed the window, so the size is corrected when its margins appear.
+// Gives a top-level window the outer (frame) size `outer`, or the available area of its screen
+// where that is smaller: the frame is known only once the window manager has framed the
+// window, so the size is corrected when its margins appear.
 void KeepOuterSize(QWidget* window, QSize outer);
 
 // Where a window whose frame is `frame` goes so that as much of it as possible lies in `area`:
