@@ -8,3 +8,9 @@ if(TARGET vantorel_ui)
     target_compile_definitions(ui_bench PRIVATE VANTOREL_LIST_BOUND_PROGRAM="$<TARGET_FILE:list_bound>")
     add_dependencies(ui_bench list_bound)
 endif()
+
+# Neighbouring rows of the game list that look alike, on lists of invented long names.
+if(TARGET vantorel_ui)
+    add_executable(list_rows list_rows.cpp)
+    target_link_libraries(list_rows PRIVATE vantorel_ui Qt6::Test)
+endif()

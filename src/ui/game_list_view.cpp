@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "game_list_view.h"
 
+#include "game_list_delegate.h"
+
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,11 +11,15 @@
 
 namespace vantorel {
 
+GameListView::GameListView(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new GameListDelegate(this));
+}
+
 bool GameListView::ShowsWhole(const QModelIndex& index) const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(index);
-    option.text = index.data(Qt::DisplayRole).toString();
+    option.text = index.data(Qt::DisplayRole).toString(); // the whole name
     option.features |= QStyleOptionViewItem::HasDisplay;
     option.index = index;
     // The style draws the text inside its item rectangle less a margin on either side.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's game list as a list box behaves: the keyboard's first step selects an entry,
-// a click below the entries changes nothing, and a name cut short shows whole as its tooltip.
+// a click below the entries changes nothing, a name too long for its row is cut where it
+// differs from its neighbours, and shows whole as its tooltip.
 #pragma once
 
 #include <QListView>
@@ -11,9 +12,9 @@ class GameListView : public QListView {
     Q_OBJECT
 
 public:
-    using QListView::QListView;
+    explicit GameListView(QWidget* parent = nullptr);
 
-    // Whether the entry's name is drawn whole in its row (and not cut short with "…").
+    // Whether the entry's name is drawn whole in its row (and not cut with "…").
     bool ShowsWhole(const QModelIndex& index) const;
 
 protected:

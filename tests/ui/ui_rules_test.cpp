@@ -3,12 +3,14 @@
 #include "application.h"
 #include "display_text.h"
 #include "errors.h"
+#include "game_list_delegate.h"
 #include "logo.h"
 #include "menu_access_keys.h"
 #include "widest_lines.h"
 #include "window_layout.h"
 
 #include <QFile>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 namespace vantorel {
@@ -38,6 +40,44 @@ TEST(WidestLineCandidates, AreTheLinesNearTheWidestEstimateWidestFirst) {
     for (const Row& row : rows) {
         EXPECT_EQ(WidestLineCandidates(row.text, advances, row.slack, row.most), row.lines) << row.text;
     }
+}
+
+// A name too long for its row keeps its start and shows where it differs from its neighbours.
+TEST(NameAsShown, KeepsTheStartAndWhereANeighbourDiffers) {
+    const QFontMetrics metrics(WindowFont());
+    const int width = 140;
+    const QString series = QStringLiteral("Legends of the Drowned Lantern Keep");
+    const QStringList list = {
+        QStringLiteral("Ember Vault"),
+        QStringLiteral("Ember Vault 2 (Europe) (En,Fr)"),
+        QStringLiteral("Ember Vault 2 (Europe) (En,Fr,De)"),
+        series,
+        series + QStringLiteral(" - Part One (Europe) (En,Fr)"),
+        series + QStringLiteral(" - Part One (Europe) (En,Fr,De)"),
+        series + QStringLiteral(" - Part Two (Europe) (En,Fr)"),
+        series + QStringLiteral(" - Part Two (USA)"),
+        series + QStringLiteral(" - Part Two (USA) (Rev 1)"),
+        QStringLiteral("Zephyr Bay Racing Deluxe Championship Edition (Japan)"),
+    };
+    QStringList shown;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        shown << NameAsShown(list[i], i > 0 ? list[i - 1] : QString(),
+                             i + 1 < list.size() ? list[i + 1] : QString(), metrics, width);
+    }
+    EXPECT_EQ(shown[0], list[0]); // it fits
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(shown[i].toStdString());
+        EXPECT_LE(metrics.horizontalAdvance(shown[i]), width);
+        EXPECT_TRUE(shown[i].startsWith(list[i].left(5))); // the start stays readable
+        if (i > 0) {
+            EXPECT_NE(shown[i], shown[i - 1]);
+        }
+    }
+    // Where the neighbours differ early, the name is only cut at its end.
+    EXPECT_EQ(shown.back(), metrics.elidedText(list.back(), Qt::ElideRight, width));
+    // Where this name is the start of a longer neighbour's, its end shows.
+    EXPECT_TRUE(shown[7].endsWith(QStringLiteral("(USA)"))) << shown[7].toStdString();
+    EXPECT_TRUE(shown[5].contains(QStringLiteral("De"))) << shown[5].toStdString();
 }
 
 TEST(ApplicationTitle, ComesFromTheExecutablesFileName) {
