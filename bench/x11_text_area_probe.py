@@ -60,6 +60,10 @@ class XImage(ctypes.Structure):
                 ("depth", ci), ("bytes_per_line", ci), ("bits_per_pixel", ci)]
 
 
+# Between two looks at the screen: each look makes the X server copy the whole watched area, and
+# looking without a pause keeps it from serving the program (a key then seems to take 20 to 35
+# ms instead of 8 to 11); a look every 2 ms leaves it free and still times to a few ms.
+POLL = 0.002
 display = x11.XOpenDisplay(None)
 root = x11.XDefaultRootWindow(display)
 
@@ -102,7 +106,7 @@ def chord(*names):
 def until(done, what, limit=60.0):
     start = time.perf_counter()
     while not done():
-        time.sleep(0.0005)  # the X server serves the program between two looks
+        time.sleep(POLL)
         if time.perf_counter() - start > limit:
             subprocess.run(["import", "-window", "root", "/tmp/x11_text_area_failed.png"])
             sys.exit("%s: nothing within %d s (screen in /tmp/x11_text_area_failed.png)" % (what, limit))
