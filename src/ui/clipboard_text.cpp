@@ -15,6 +15,9 @@ const QString kPlainText = QStringLiteral("text/plain");
 } // namespace
 
 QString WithLineFeeds(const char* utf8, qsizetype length) {
+    if (length == 0) {
+        return QString(); // nothing to search, perhaps at no address
+    }
     QByteArray lf(length, Qt::Uninitialized);
     char* out = lf.data();
     for (qsizetype i = 0; i < length;) {

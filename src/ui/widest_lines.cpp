@@ -15,6 +15,9 @@ namespace {
 
 // The next CR or LF from `p`, or `end`: two searches the C library does many bytes at a time.
 const char* NextBreak(const char* p, const char* end) {
+    if (p == end) {
+        return end; // an empty text has no bytes to search (nor perhaps an address)
+    }
     const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
     const char* until = lf != nullptr ? lf : end;
     const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(until - p)));
