@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // vantorel-check on a collection of 100,000 games per type, beside `find FOLDER -type f | wc -l`
 // on the same folder: the least any tool that looks at every file must do (one readdir pass,
-// no stat). Each case runs whole processes or whole checks; the page cache is warm.
+// no stat); and beside `find FOLDER -type f -readable | wc -l`, which also asks of every file
+// whether it can be read (one faccessat each), as the check opens every cheat a list reaches.
+// Each case runs whole processes or whole checks; the page cache is warm. The whole process's
+// peak memory is given per file, above that of the program when it only prints its version.
 //
 // And a link "diamond": 18 folders, each holding two links to the next, so 2^18 names lead to
 // the last one. Goal: a check under 0.1 s (each real folder is scanned once).
@@ -51,6 +54,7 @@ std::string g_folder = "/tmp/vantorel-check-100k";
 
 // The peak resident memory (KiB) of the last process Run waited for.
 long g_last_peak_kib = 0;
+std::map<std::string, long> g_peak_kib; // by case name: the checker's peak resident memory
 
 // Runs a program with its output thrown away; its exit status.
 int Run(std::vector<std::string> args) {
@@ -100,12 +104,22 @@ void BM_FindFloor(benchmark::State& state) {
     });
 }
 
+void BM_FindReadableFloor(benchmark::State& state) {
+    EnterCollection();
+    Timed(state, "find_readable", [] {
+        if (Run({"/bin/sh", "-c", "find \"$1\" -type f -readable | wc -l", "sh", g_folder}) != 0) {
+            std::abort();
+        }
+    });
+}
+
 void BM_Program(benchmark::State& state) {
     EnterCollection();
     Timed(state, "program", [] {
         if (Run({VANTOREL_CHECK_PROGRAM, g_folder}) != 0) {
             std::abort(); // the generated collection is clean
         }
+        g_peak_kib["program"] = std::max(g_peak_kib["program"], g_last_peak_kib);
     });
 }
 
@@ -290,7 +304,6 @@ const Hard kHard[] = {
     {"16,384 spellings of one name", CaseSpellings, 0.5},
     {"16,000,001 missing cheats", MissingCheats, 20.0},
 };
-std::map<std::string, long> g_peak_kib; // by case name: the checker's peak resident memory
 
 void BM_HardFind(benchmark::State& state, const Hard* hard) {
     const std::string root = hard->make();
@@ -341,6 +354,7 @@ BENCHMARK_CAPTURE(BM_HardCheck, missing, &kHard[2])
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_FindFloor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindReadableFloor)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Program)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckInTurn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CheckOnThreads)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
@@ -356,6 +370,10 @@ int main(int argc, char* argv[]) {
     if (argc == 2) {
         g_folder = argv[1];
     }
+    // The empty program's memory, measured while this process is small: a child's peak counts
+    // the pages it shares with its parent until it starts the program.
+    Run({VANTOREL_CHECK_PROGRAM, "--version"});
+    g_peak_kib["version"] = g_last_peak_kib;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
@@ -371,6 +389,7 @@ int main(int argc, char* argv[]) {
                                 " threads (whole process)";
     const std::pair<const char*, std::string> cases[] = {
         {"find", "find floor"},
+        {"find_readable", "find -readable floor"},
         {"program", program},
         {"check_1", "check in process, one thread"},
         {"check_6", "check in process, 6 threads"},
@@ -396,6 +415,18 @@ int main(int argc, char* argv[]) {
                     "peak resident memory of the check %.0f MiB\n",
                     hard.name, check_s, hard.goal_seconds, find_s, find_s > 0 ? check_s / find_s : 0,
                     static_cast<double>(g_peak_kib[hard.name]) / 1024.0);
+    }
+    if (g_peak_kib.count("program") != 0) {
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(g_folder)) {
+            files += entry.is_regular_file() ? 1 : 0;
+        }
+        const long empty = g_peak_kib["version"];
+        std::printf("peak resident memory of the whole vantorel-check process: %.0f MiB, %.0f bytes a file "
+                    "above the %.1f MiB it takes to print its version (%zu files)\n",
+                    static_cast<double>(g_peak_kib["program"]) / 1024.0,
+                    static_cast<double>(g_peak_kib["program"] - empty) * 1024.0 / static_cast<double>(files),
+                    static_cast<double>(empty) / 1024.0, files);
     }
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
