@@ -102,5 +102,46 @@ TEST(DisplayOrder, SortsEntriesOfAListTextAndKeepsFileOrderForEqualNames) {
     EXPECT_EQ(starts, (std::vector<std::size_t>{15, 5, 9, 17, 0, 3, 12}));
 }
 
+// Many names alike far past their first eight weights, as lists of one series are: the sort
+// takes them apart by later weights, round by round, where letters weighing as two straddle the
+// rounds' bounds, and by whole names once the rounds run out; names that differ in case alone
+// keep their file order. The sort must agree with sorting by CompareForDisplay.
+TEST(DisplayOrder, SortsManyNamesSharingLongBeginningsAsTheirWholeNamesCompare) {
+    const std::string_view parts[] = {"aaaaaaa", "AAAAAAA", "aaaaaa\xC6", "\xC6", "ae", "ab", "b", "e",
+                                      "\xE9",    "E",       "\xDF",       "ss",   " ",  "9",  "-", ""};
+    std::uint32_t seed = 20;
+    const auto next = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % below;
+    };
+    std::string text;
+    std::vector<DisplayEntry> entries;
+    for (int n = 0; n < 4000; ++n) {
+        std::string name;
+        for (std::uint32_t k = next(13); k > 0; --k) {
+            name += parts[next(std::size(parts))];
+        }
+        entries.push_back({DisplayKey(name), static_cast<std::uint32_t>(text.size())});
+        text += name + (n % 3 == 0 ? "\n" : "\r\n");
+    }
+    for (const std::string_view last : {"zzzzzzzzzz\n", "zzzzzzzzzz\n"}) { // alike up to the text's end
+        entries.push_back({DisplayKey(last.substr(0, 10)), static_cast<std::uint32_t>(text.size())});
+        text += last;
+    }
+    std::vector<DisplayEntry> expected = entries;
+    std::stable_sort(expected.begin(), expected.end(), [&text](const DisplayEntry& a, const DisplayEntry& b) {
+        return CompareForDisplay(EntryAt(text, a.start), EntryAt(text, b.start)) < 0;
+    });
+    SortForDisplay(text, entries);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        // Copies: the members are packed, and a reference to them would be misaligned.
+        const std::uint32_t start = entries[i].start, expected_start = expected[i].start;
+        const std::uint64_t key = entries[i].key, expected_key = expected[i].key;
+        ASSERT_EQ(start, expected_start) << "row " << i << ": " << EntryAt(text, start);
+        ASSERT_EQ(key, expected_key) << "row " << i;
+    }
+}
+
 } // namespace
 } // namespace vantorel
