@@ -136,6 +136,116 @@ VANTOREL_AVX2 inline const char* FindUnpairedAvx2(const char* p, const char* end
     return p;
 }
 
+// All ones in each of the 16 (or 32) lanes from p where an entry ends in a line break: a CR, or
+// an LF that does not follow a CR.
+inline __m128i EntryEndLanes16(const char* p) {
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i after_cr =
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p - 1)), _mm_set1_epi8('\r'));
+    return _mm_or_si128(_mm_cmpeq_epi8(at, _mm_set1_epi8('\r')),
+                        _mm_andnot_si128(after_cr, _mm_cmpeq_epi8(at, _mm_set1_epi8('\n'))));
+}
+
+VANTOREL_AVX2 inline __m256i EntryEndLanes32(const char* p) {
+    const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i after_cr = _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1)),
+                                               _mm256_set1_epi8('\r'));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(at, _mm256_set1_epi8('\r')),
+                           _mm256_andnot_si256(after_cr, _mm256_cmpeq_epi8(at, _mm256_set1_epi8('\n'))));
+}
+
+// Counts the entry ends of whole steps from p, as CountPairing's vector forms count, until the
+// steps end or one holds a NUL; p is left at that step.
+inline std::size_t CountEntryEndsSse2(const char*& p, const char* end) {
+    std::size_t count = 0;
+    while (end - p >= 16) {
+        const char* const stop = p + 16 * ((end - p) / 16 < 255 ? (end - p) / 16 : 255);
+        __m128i lanes = _mm_setzero_si128();
+        bool nul = false;
+        for (; p < stop; p += 16) {
+            const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi8(at, _mm_setzero_si128())) != 0) {
+                nul = true;
+                break;
+            }
+            lanes = _mm_sub_epi8(lanes, EntryEndLanes16(p));
+        }
+        const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
+        count += static_cast<std::size_t>(_mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4));
+        if (nul) {
+            break;
+        }
+    }
+    return count;
+}
+
+VANTOREL_AVX2 inline std::size_t CountEntryEndsAvx2(const char*& p, const char* end) {
+    std::size_t count = 0;
+    while (end - p >= 64) {
+        const char* const stop = p + 64 * ((end - p) / 64 < 127 ? (end - p) / 64 : 127);
+        __m256i lanes = _mm256_setzero_si256();
+        bool nul = false;
+        for (; p < stop; p += 64) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+            const __m256i zeros = _mm256_or_si256(_mm256_cmpeq_epi8(low, _mm256_setzero_si256()),
+                                                  _mm256_cmpeq_epi8(high, _mm256_setzero_si256()));
+            if (!_mm256_testz_si256(zeros, zeros)) {
+                nul = true;
+                break;
+            }
+            lanes = _mm256_sub_epi8(lanes, _mm256_add_epi8(EntryEndLanes32(p), EntryEndLanes32(p + 32)));
+        }
+        alignas(32) std::uint64_t sums[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(sums), _mm256_sad_epu8(lanes, _mm256_setzero_si256()));
+        count += static_cast<std::size_t>(sums[0] + sums[1] + sums[2] + sums[3]);
+        if (nul) {
+            break;
+        }
+    }
+    return count;
+}
+
+// BreakBits (below) in steps of 16 and of 64 bytes.
+inline std::uint64_t Bits16(__m128i x, char c, int shift) {
+    return static_cast<std::uint64_t>(
+               static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8(c)))))
+           << shift;
+}
+
+inline bool BreakBitsSse2(const char* p, std::size_t blocks, bool after_cr, std::uint64_t* ends) {
+    std::uint64_t carry = after_cr;
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        std::uint64_t cr = 0, lf = 0;
+        for (int i = 0; i < 64; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+            cr |= Bits16(x, '\r', i);
+            lf |= Bits16(x, '\n', i);
+        }
+        ends[b] = cr | (lf & ~((cr << 1) | carry));
+        carry = cr >> 63;
+    }
+    return carry != 0;
+}
+
+VANTOREL_AVX2 inline std::uint64_t Bits32(__m256i x, char c) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(x, _mm256_set1_epi8(c))));
+}
+
+VANTOREL_AVX2 inline bool BreakBitsAvx2(const char* p, std::size_t blocks, bool after_cr,
+                                        std::uint64_t* ends) {
+    std::uint64_t carry = after_cr;
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+        const std::uint64_t cr = Bits32(low, '\r') | Bits32(high, '\r') << 32;
+        const std::uint64_t lf = Bits32(low, '\n') | Bits32(high, '\n') << 32;
+        ends[b] = cr | (lf & ~((cr << 1) | carry));
+        carry = cr >> 63;
+    }
+    return carry != 0;
+}
+
 #undef VANTOREL_AVX2
 #endif // __SSE2__
 
@@ -175,6 +285,49 @@ inline std::size_t CountLoneBreaks(const char* begin, const char* end) {
 // The number of CR LF pairs in [begin, end).
 inline std::size_t CountCrLf(const char* begin, const char* end) {
     return begin == end ? 0 : CountPairing<false>(begin + 1, end);
+}
+
+// Where entries end in blocks of 64 bytes: bit i of a block's word for its byte i, set for each CR
+// and each LF that does not follow a CR. `after_cr` tells whether the byte before the first block
+// is a CR (nothing before it is read); the return value, whether the last block's last byte is.
+inline bool BreakBits(const char* p, std::size_t blocks, bool after_cr, std::uint64_t* ends) {
+#if defined(__SSE2__)
+    return HasAvx2() ? BreakBitsAvx2(p, blocks, after_cr, ends) : BreakBitsSse2(p, blocks, after_cr, ends);
+#else
+    for (std::size_t b = 0; b < blocks; ++b, p += 64) {
+        std::uint64_t cr = 0, lf = 0;
+        for (int i = 0; i < 64; ++i) {
+            cr |= std::uint64_t{p[i] == '\r'} << i;
+            lf |= std::uint64_t{p[i] == '\n'} << i;
+        }
+        ends[b] = cr | (lf & ~((cr << 1) | std::uint64_t{after_cr}));
+        after_cr = (cr >> 63) != 0;
+    }
+    return after_cr;
+#endif
+}
+
+// Where the entries of a text stop (its first NUL, or its end), and how many of them end in a
+// line break before that: one for each CR, and one for each LF that does not follow a CR.
+struct EntryEnds {
+    std::size_t breaks;
+    const char* stop;
+};
+
+// One pass over [begin, end) to its first NUL.
+inline EntryEnds ScanEntryEnds(const char* begin, const char* end) {
+    if (begin == end || *begin == '\0') {
+        return {0, begin};
+    }
+    std::size_t breaks = *begin == '\r' || *begin == '\n';
+    const char* p = begin + 1;
+#if defined(__SSE2__)
+    breaks += HasAvx2() ? CountEntryEndsAvx2(p, end) : CountEntryEndsSse2(p, end);
+#endif
+    for (; p < end && *p != '\0'; ++p) {
+        breaks += *p == '\r' || (*p == '\n' && p[-1] != '\r');
+    }
+    return {breaks, p};
 }
 
 } // namespace vantorel::detail

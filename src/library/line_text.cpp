@@ -51,24 +51,31 @@ void NormalizeLineBreaksInPlace(std::string& text) {
     }
 }
 
+namespace {
+
+// The number of entries of a text that its scan found: one for each break, and one more for a
+// last entry that ends with the text, not with a break.
+std::size_t EntriesOf(const char* begin, const detail::EntryEnds& ends) {
+    return ends.breaks + (ends.stop != begin && ends.stop[-1] != '\r' && ends.stop[-1] != '\n');
+}
+
+} // namespace
+
 std::vector<std::string> SplitLines(std::string_view text) {
+    // One scan counts the entries, so that the vector is allocated once at its size, and finds
+    // the NUL: the entries are then cut from the text before it, which holds none.
+    const detail::EntryEnds ends = detail::ScanEntryEnds(text.data(), text.data() + text.size());
+    const std::string_view shown = text.substr(0, static_cast<std::size_t>(ends.stop - text.data()));
     std::vector<std::string> lines;
-    lines.reserve(CountEntries(text)); // the count costs a fast scan; growing, copies of the vector
-    ForEachEntry(text, [&](std::size_t begin, std::size_t end) {
-        lines.emplace_back(text.data() + begin, end - begin);
+    lines.reserve(EntriesOf(text.data(), ends));
+    ForEachLine(shown, [&](std::size_t begin, std::size_t end) {
+        lines.emplace_back(shown.data() + begin, end - begin);
     });
     return lines;
 }
 
 std::size_t CountEntries(std::string_view text) {
-    text = text.substr(0, text.find('\0'));
-    if (text.empty()) {
-        return 0;
-    }
-    const char* const begin = text.data();
-    const char* const end = begin + text.size();
-    const std::size_t breaks = detail::CountCrLf(begin, end) + detail::CountLoneBreaks(begin, end);
-    return breaks + (end[-1] != '\r' && end[-1] != '\n');
+    return EntriesOf(text.data(), detail::ScanEntryEnds(text.data(), text.data() + text.size()));
 }
 
 LineBreaks CountLineBreaks(std::string_view text) {

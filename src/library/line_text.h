@@ -4,7 +4,10 @@
 
 #include "byte_scan.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,31 +56,50 @@ std::size_t LineCount(std::string_view text);
 
 namespace detail {
 
-template <bool kStopAtNul, typename Each> void ForEachPiece(std::string_view text, Each each) {
+// Calls `each(begin, end)` for the pieces of `text` between its line breaks (CR LF, a lone CR, a
+// lone LF); a break at the very end adds no empty piece. A NUL is a byte like any other.
+template <typename Each> void ForEachPiece(std::string_view text, Each each) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
+    const char* start = begin;             // of the next piece
+    const auto cut = [&](const char* at) { // the break at `at` ends a piece
+        each(static_cast<std::size_t>(start - begin), static_cast<std::size_t>(at - begin));
+        start = at + 1 + (*at == '\r' && at + 1 < end && at[1] == '\n');
+    };
+    // The breaks are found 64 bytes at a time, a batch of blocks at a time, as bits, so that the
+    // pieces are then cut with no test per byte.
+    constexpr std::size_t kBlocks = 16;
+    std::uint64_t ends[kBlocks];
     const char* p = begin;
-    while (p < end && (!kStopAtNul || *p != '\0')) {
-        const char* stop = kStopAtNul ? FindEntryEnd(p, end) : FindFirstOf<false>(p, end, '\r', '\n', '\0');
-        each(static_cast<std::size_t>(p - begin), static_cast<std::size_t>(stop - begin));
-        p = stop;
-        if (p < end && *p == '\r') {
-            ++p;
+    bool after_cr = false;
+    while (end - p >= 64) {
+        const std::size_t blocks = std::min(kBlocks, static_cast<std::size_t>(end - p) / 64);
+        after_cr = BreakBits(p, blocks, after_cr, ends);
+        for (std::size_t block = 0; block < blocks; ++block, p += 64) {
+            for (std::uint64_t bits = ends[block]; bits != 0; bits &= bits - 1) {
+                cut(p + std::countr_zero(bits));
+            }
         }
-        if (p < end && *p == '\n') {
-            ++p;
+    }
+    for (; p < end; ++p) {
+        if (*p == '\r' || (*p == '\n' && !after_cr)) {
+            cut(p);
         }
+        after_cr = *p == '\r';
+    }
+    if (start < end) {
+        each(static_cast<std::size_t>(start - begin), static_cast<std::size_t>(end - begin));
     }
 }
 
 } // namespace detail
 
 template <typename Each> void ForEachEntry(std::string_view text, Each each) {
-    detail::ForEachPiece<true>(text, each);
+    detail::ForEachPiece(text.substr(0, text.find('\0')), each); // nothing after a NUL is read
 }
 
 template <typename Each> void ForEachLine(std::string_view text, Each each) {
-    detail::ForEachPiece<false>(text, each);
+    detail::ForEachPiece(text, each);
 }
 
 } // namespace vantorel
