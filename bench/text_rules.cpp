@@ -330,7 +330,7 @@ public:
             Throughput("NormalizeLineBreaks, 1 lone LF in 10,  " + mib, "BM_NormalizeLineBreaks/lone_lf/",
                        "BM_CopyFloor/lone_lf/", size, 0.25);
             Time("SplitLines,                           " + mib, "BM_SplitLines/", "BM_VectorFloor/", size,
-                 1.5);
+                 1.0);
         }
         Time("ReadListFile, 100,000 entries        ", "BM_ReadListFile", "BM_ReadAndVectorFloor", "", 1.5);
     }
