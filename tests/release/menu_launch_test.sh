@@ -14,9 +14,7 @@ done
 
 source "$(dirname "$0")/../support/test_session.sh"
 
-DESTDIR=$work/destdir cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log"; fail "cmake --install failed"; }
-launcher=$work/destdir/usr/bin/vantorel
+install_program "$build"
 
 start_xvfb
 start_openbox window_manager_running

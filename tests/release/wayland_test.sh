@@ -20,9 +20,7 @@ done
 
 source "$(dirname "$0")/../support/test_session.sh"
 
-DESTDIR=$work/destdir cmake --install "$build" --prefix /usr >"$work/install.log" 2>&1 ||
-    { cat "$work/install.log"; fail "cmake --install failed"; }
-launcher=$work/destdir/usr/bin/vantorel
+install_program "$build"
 cp -R "$sample" "$work/collection"
 
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM

@@ -46,6 +46,15 @@ settle() {
     return 1
 }
 
+# Installs the build BUILD into $work/destdir under PREFIX (default /usr), as a package would be
+# unpacked, and sets $launcher to its vantorel command.
+install_program() {
+    local build=$1 prefix=${2:-/usr}
+    DESTDIR=$work/destdir cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
+        { cat "$work/install.log"; fail "cmake --install failed"; }
+    launcher=$work/destdir$prefix/bin/vantorel
+}
+
 # A display number nobody uses: Xvfb picks one and writes it to the given descriptor.
 start_xvfb() {
     local display_fd display_number
