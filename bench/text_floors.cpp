@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The plain floors of copying and exporting a shown cheat, for bench/x11_text_area.sh: nothing of
-// the program's own code, only the work no text area can skip. For the cheat file given:
+// The plain floors of showing, copying and exporting a cheat, for bench/x11_show_cheat.sh and
+// bench/x11_text_area.sh: nothing of the program's own code, only the work no text area can
+// skip. For the cheat file given:
+//   show:   the file read, decoded to UTF-8 through a table and its line starts found
+//           (show_floor.h), timed once in this process;
 //   copy:   a memcpy of the text as the text area holds it (UTF-8), and its encoding as the
 //           clipboard's text (UTF-16, decoded by a plain loop);
 //   export: its encoding back to Windows-1252 (a plain UTF-8 decoding loop), then a durable
 //           write of the bytes: a new file in the target's folder, written, fsync'ed, renamed
 //           over the target and the folder fsync'ed.
-// Prints the median of each in milliseconds, as "copy MS" and "export MS".
+// Prints the time in milliseconds as "show MS", or the median of each of the others as "copy
+// MS" and "export MS".
+//   text_floors --show CHEAT_FILE
 //   text_floors CHEAT_FILE TARGET_FOLDER [runs]
+#include "show_floor.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -24,33 +31,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Windows-1252's 0x80-0x9F; the five undefined bytes stand for the C1 control of their value.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-char16_t Decode(unsigned char byte) {
-    return byte >= 0x80 && byte < 0xA0 ? kHigh[byte - 0x80] : char16_t{byte};
-}
+using show_floor::kHigh;
 
 std::string ToUtf8(const std::string& cp1252) {
-    std::string out;
-    out.reserve(cp1252.size() * 2);
-    for (const char c : cp1252) {
-        const char16_t u = Decode(static_cast<unsigned char>(c));
-        if (u < 0x80) {
-            out.push_back(static_cast<char>(u));
-        } else if (u < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (u >> 6)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (u >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (u & 0x3F)));
-        }
-    }
-    return out;
+    const show_floor::Bytes utf8 = show_floor::ToUtf8(cp1252.data(), cp1252.size());
+    return std::string(utf8.data.get(), utf8.size);
 }
 
 double Median(std::vector<double> v) {
@@ -138,8 +123,15 @@ void Export(const std::string& utf8, const std::string& folder, const std::strin
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--show") == 0) {
+        show_floor::Shown shown; // freed after the timing, as a text area keeps its text
+        const double ms = Time([&] { shown = show_floor::ReadDecodeIndex(argv[2]); });
+        std::printf("show %.2f\n", ms);
+        return shown.line_starts.empty() ? 1 : 0;
+    }
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s CHEAT_FILE TARGET_FOLDER [runs]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s --show CHEAT_FILE\n       %s CHEAT_FILE TARGET_FOLDER [runs]\n",
+                     argv[0], argv[0]);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

@@ -1,16 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Showing a cheat in Memo1, beside the limit of any text area in the same run: reading the file,
-// normalising its breaks, decoding Windows-1252 to UTF-8 and indexing the line starts. Cheats of
-// 50 MB, 10 MB, 100 KB and 1 KB, in a collection of their own: no list case's files change.
-// Prints each median, its ratio to the limit and the peak memory of each case.
+// Showing a cheat in Memo1, beside the floor of any text area in the same run (show_floor.h:
+// the file read, decoded to UTF-8 through a table and its line starts found with memchr, in
+// plain code of its own). Cheats of 50 MB, 10 MB, 100 KB and 1 KB, in a collection of their own:
+// no list case's files change. Prints each median, its ratio to the floor and the peak memory
+// growth of each case, in bytes for each byte of the cheat.
 #include "ui_text_area.h"
 
 #include "bench_support.h"
-#include "cheat_file.h"
-#include "cp1252.h"
-#include "line_text.h"
 #include "logo.h"
 #include "program.h"
+#include "show_floor.h"
 #include "text_area.h"
 
 #include <QApplication>
@@ -32,11 +31,6 @@ using vantorel::bench::Median;
 
 namespace fs = std::filesystem;
 
-// The file's bytes, read with the standard library alone.
-std::string ReadPlainly(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 using Clock = std::chrono::steady_clock;
 
 struct Case {
@@ -190,24 +184,20 @@ void BM_Form1ShowsCheat(benchmark::State& state) {
     }
 }
 
-// What no text area can beat: the bytes read, normalised, decoded and their lines indexed.
-void BM_LimitReadDecodeIndex(benchmark::State& state) {
+// What no text area can beat: the file read, decoded and its lines indexed, by show_floor.h.
+void BM_ShowFloor(benchmark::State& state) {
     const Case& c = kCases[state.range(0)];
     const auto entered = Collection().Enter();
     const std::string path = "Cheats/PC/" + std::string(c.game) + ".vrl";
     std::size_t lines = 0;
     for (auto _ : state) {
-        Measure(std::string("limit ") + c.game, state, [&] {
-            const std::string utf8 = vantorel::Cp1252ToUtf8(vantorel::NormalizeLineBreaks(ReadPlainly(path)));
-            std::vector<std::size_t> starts{0};
-            for (const char* p = utf8.data();
-                 (p = static_cast<const char*>(std::memchr(p, '\n', utf8.data() + utf8.size() - p))) !=
-                 nullptr;) {
-                starts.push_back(std::size_t(++p - utf8.data()));
-            }
-            lines = starts.size();
-            benchmark::DoNotOptimize(starts.data());
+        show_floor::Shown shown; // freed after the timing, as a text area keeps its text
+        Measure(std::string("floor ") + c.game, state, [&] {
+            shown = show_floor::ReadDecodeIndex(path.c_str());
+            benchmark::DoNotOptimize(shown.utf8.data.get());
+            benchmark::DoNotOptimize(shown.line_starts.data());
         });
+        lines = shown.line_starts.size();
     }
     state.counters["lines"] = double(lines);
 }
@@ -225,16 +215,8 @@ BENCHMARK(BM_Form1ShowsCheat)
     ->UseManualTime()
     ->Iterations(30)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LimitReadDecodeIndex)
-    ->DenseRange(0, 1)
-    ->UseManualTime()
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LimitReadDecodeIndex)
-    ->DenseRange(2, 3)
-    ->UseManualTime()
-    ->Iterations(30)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowFloor)->DenseRange(0, 1)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShowFloor)->DenseRange(2, 3)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 void PrintTextAreaSummary() {
     if (Results().empty()) {
@@ -242,29 +224,31 @@ void PrintTextAreaSummary() {
     }
     const auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
     std::printf(
-        "\nshowing a cheat in Memo1, medians beside the limit (read + normalise + decode + line index):\n");
+        "\nshowing a cheat in Memo1, medians beside the floor (read + table decode + memchr line index);\n"
+        "peak memory growth in bytes for each byte of the cheat:\n");
     for (const Case& c : kCases) {
         const Figures& ours = Results()[c.game];
-        const Figures& limit = Results()[std::string("limit ") + c.game];
-        if (ours.seconds.empty() || limit.seconds.empty()) {
+        const Figures& floor = Results()[std::string("floor ") + c.game];
+        if (ours.seconds.empty() || floor.seconds.empty()) {
             continue;
         }
         const double t = Median(ours.seconds) * 1e3;
-        const double l = Median(limit.seconds) * 1e3;
-        const double m = Median(ours.peak_growth_mib);
-        const double lm = Median(limit.peak_growth_mib);
+        const double f = Median(floor.seconds) * 1e3;
+        const double per_byte = Median(ours.peak_growth_mib) * 1024 * 1024 / double(c.bytes);
+        const double floor_per_byte = Median(floor.peak_growth_mib) * 1024 * 1024 / double(c.bytes);
         char goal[64] = "(reference)";
         if (c.bytes == 100'000) {
             std::snprintf(goal, sizeof goal, "[<= 2 ms] %s", verdict(t <= 2));
+        } else if (c.bytes == kCases[0].bytes) {
+            std::snprintf(goal, sizeof goal, "[<= 2x] %s", verdict(t <= 2 * f));
         } else if (c.bytes >= 1'000'000) {
-            std::snprintf(goal, sizeof goal, "[<= 4x] %s", verdict(t <= 4 * l));
+            std::snprintf(goal, sizeof goal, "[<= 4x] %s", verdict(t <= 4 * f));
         }
         std::printf(
-            "  %-13s %9.2f ms   limit %8.2f ms   ratio %5.2f %s   peak growth %6.1f MiB   limit %6.1f MiB"
-            "   ratio %5.2f",
-            c.game, t, l, t / l, goal, m, lm, m / lm);
+            "  %-13s %9.2f ms   floor %8.2f ms   ratio %5.2f %-14s   memory %5.2f B/B   floor %5.2f B/B",
+            c.game, t, f, t / f, goal, per_byte, floor_per_byte);
         if (c.bytes == kCases[0].bytes) {
-            std::printf(" [<= 3x] %s", verdict(m <= 3 * lm));
+            std::printf(" [<= 3] %s", verdict(per_byte <= 3));
         }
         std::printf("\n");
     }
