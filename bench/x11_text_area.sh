@@ -6,7 +6,9 @@
 # the file is in place. Each run starts the program afresh. Beside them, their floors, which share
 # no code with the program: a key's way to the screen through a bare X window that paints on each
 # key, and (bench/text_floors.cpp) a memcpy of the text plus its encoding for the clipboard, and
-# its encoding to Windows-1252 plus a durable write for the export. Prints medians and ratios.
+# its encoding to Windows-1252 plus a durable write for the export. Prints medians and ratios, and
+# the program's peak memory growth from the click that shows the 50 MB cheat to the end of its
+# export, in bytes for each byte of the cheat.
 #   bench/x11_text_area.sh build/Vantorel build/bench/text_floors [runs]
 set -euo pipefail
 
@@ -69,7 +71,7 @@ measure() {
     window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Vantorel - Lanterfold Edition$' | head -1)
     [[ -n $window ]] || { echo "the main window did not appear" >&2; exit 1; }
     xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-    python3 "$probe" program "$window" "$work/out/$size-$run.cht" | sed "s/^/$size /"
+    python3 "$probe" program "$window" "$work/out/$size-$run.cht" "$pid" | sed "s/^/$size /"
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
@@ -83,7 +85,7 @@ done
 python3 "$probe" floor | sed 's/^/floor /' >>"$results"
 "$floors" "$work/huge/Cheats/PC/Game.vrl" "$work/out" 9 | sed 's/^/floor /' >>"$results"
 
-python3 - "$results" "$runs" <<'EOF'
+python3 - "$results" "$runs" "$(stat -c %s "$work/huge/Cheats/PC/Game.vrl")" <<'EOF'
 import statistics, sys
 rows = [line.split() for line in open(sys.argv[1])]
 def median(size, name):
@@ -101,6 +103,9 @@ for name, floor, goal in (("ctrl_end", key_floor, "<= 16 ms"), ("type_key", key_
     met = huge <= 16 if goal.endswith("ms") else huge <= float(goal.split()[1][:-1]) * floor
     print("  %-14s %10.2f %9.2f %9.2f %8.2f  %s %s" % (name, huge, small, floor, huge / floor, goal,
                                                      "met" if met else "MISSED"))
+growth = median("huge", "memory_growth") * 1024 / int(sys.argv[3])
+print("  peak memory growth, show + Select All + Copy + Print to File of the 50 MB cheat: %.2f bytes a cheat"
+      " byte [<= 4] %s" % (growth, "met" if growth <= 4 else "MISSED"))
 print("  floors: a key painted by a bare X window; copy = memcpy + UTF-16 encoding of the 50 MB text;")
 print("  print_to_file = Windows-1252 encoding + write, fsync, rename of the file")
 EOF

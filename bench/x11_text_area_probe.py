@@ -2,10 +2,14 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The X side of bench/x11_text_area.sh: sends keys through XTEST and times, from the key to the
 # moment the X server shows its effect:
-#   program WINDOW SAVE_PATH  the main window with a cheat shown: Ctrl+End, a typed "w" at the
-#                             end, Ctrl+A, Ctrl+C (until the program owns the clipboard), and
-#                             Print to File (Enter in the save dialog until the file exists);
-#                             prints "NAME MS" for each.
+#   program WINDOW SAVE_PATH PID
+#                             the main window (of the process PID) with a cheat shown: Ctrl+End,
+#                             a typed "w" at the end, Ctrl+A, Ctrl+C (until the program owns the
+#                             clipboard), and Print to File (Enter in the save dialog until the
+#                             file exists); prints "NAME MS" for each, then "memory_growth KIB":
+#                             the program's peak resident memory from the click that shows the
+#                             cheat to the end of the export, less its resident memory before
+#                             the click.
 #   floor                     opens a bare X window that paints a square on each key (the
 #                             floor of a key's way to the screen), times keys sent to it and
 #                             prints "key MS" for each of a few.
@@ -161,12 +165,21 @@ def click(x, y):
     x11.XFlush(display)
 
 
-def program(window, save_path):
+def status_kib(pid, field):
+    for line in open("/proc/%d/status" % pid):
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+
+
+def program(window, save_path, pid):
     time.sleep(1.0)  # the window painted
     # Memo1 starts at the list's top, 168 px right of the client; its text less the scroll bars.
     wx, top = list_top(window)
     area = (wx + 168 + 2, top + 2, 545 - 4 - 20, 369 - 4 - 20)
     scroll_bar = (wx + 713 - 8, top + 150)
+    with open("/proc/%d/clear_refs" % pid, "w") as f:
+        f.write("5")  # the peak starts again from the resident memory now
+    resident = status_kib(pid, "VmRSS")
     click(wx + 40, top + 8)  # the list's first row
     until(lambda: grab((scroll_bar[0], scroll_bar[1], 1, 1)) & 0xFFFFFF != 0, "showing the cheat")
     time.sleep(3.0)  # the text set and painted
@@ -203,6 +216,8 @@ def program(window, save_path):
     chord("Return")
     until(lambda: os.path.exists(save_path), "the export")
     print("print_to_file %.2f" % ((time.perf_counter() - start) * 1e3))
+    time.sleep(0.5)  # the export's handler has returned
+    print("memory_growth %d" % (status_kib(pid, "VmHWM") - resident))
 
 
 def floor():
@@ -240,6 +255,6 @@ def floor():
 
 if __name__ == "__main__":
     if sys.argv[1] == "program":
-        program(int(sys.argv[2]), sys.argv[3])
+        program(int(sys.argv[2]), sys.argv[3], int(sys.argv[4]))
     else:
         floor()
