@@ -90,6 +90,11 @@ std::string ReadFileOrDie(const std::string& path) {
     return bytes;
 }
 
+// The bytes an add writes to a cheat file: the name, four empty lines, the body, each line ended.
+std::string CheatFileBytes(const std::string& game) {
+    return game + "\r\n\r\n\r\n\r\n\r\n" + std::string(kBody) + "\r\n";
+}
+
 // The collection, entered as the working folder while it lives.
 class Collection {
 public:
@@ -119,6 +124,10 @@ public:
             }
         }
         WriteFileOrDie(kListFile, list);
+        if (CheatFileBytes(existing_) != vantorel::ComposeCheatText(existing_, kBody)) {
+            std::fprintf(stderr, "collection: the floor writes other bytes than an add\n");
+            std::exit(EXIT_FAILURE);
+        }
         ::sync();
         struct statfs fs {};
         ::statfs(".", &fs);
@@ -178,8 +187,7 @@ void BM_WriteFloor(benchmark::State& state, bool existing) {
     for (auto _ : state) {
         const std::string game = existing ? collection.existing() : collection.NewName();
         list += game + "\r\n"; // the add's list text, found before it writes
-        WriteAtomically(kCheatFolder, std::string(kCheatFolder) + "/" + game + ".vrl",
-                        vantorel::ComposeCheatText(game, kBody));
+        WriteAtomically(kCheatFolder, std::string(kCheatFolder) + "/" + game + ".vrl", CheatFileBytes(game));
         WriteAtomically(".", kListFile, list);
     }
 }
