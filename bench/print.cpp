@@ -6,7 +6,6 @@
 #include "bench_support.h"
 #include "cheat_export.h"
 #include "cheat_printer.h"
-#include "display_text.h"
 #include "program.h"
 #include "text_area.h"
 
@@ -81,11 +80,23 @@ void BM_PrintCheatText(benchmark::State& state) {
     QFile::remove(path);
 }
 
+// The text decoded for the floor apart from the program: Windows-1252 is Latin-1 but for
+// 0x80-0x9F, and the cheat text uses none of those bytes.
+QString PlainText(const std::string& cp1252) {
+    if (std::any_of(cp1252.begin(), cp1252.end(), [](char c) {
+            return static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) < 0xA0;
+        })) {
+        std::fprintf(stderr, "print: the floor's text holds a byte it does not decode\n");
+        std::exit(EXIT_FAILURE);
+    }
+    return QString::fromLatin1(cp1252.data(), static_cast<qsizetype>(cp1252.size()))
+        .replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
 void BM_QTextDocumentPrint(benchmark::State& state) {
     QTextDocument document;
     document.setDefaultFont(vantorel::WindowFont());
-    document.setPlainText(
-        vantorel::FromCp1252Bytes(CheatText()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    document.setPlainText(PlainText(CheatText()));
     const QString path = OutputPath("vantorel-print-bench-floor.pdf");
     Timed(state, "qtextdocument_print", [&] {
         const auto printer = PdfPrinter(path);
