@@ -32,10 +32,7 @@ int Utf16Units(const char* utf8, long length) {
 
 class TextAreaAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit TextAreaAccessible(TextArea* area) : QAccessibleWidget(area, QAccessible::EditableText) {
-        // Scintilla keeps each line's first UTF-16 offset from now on, through every edit.
-        Send(S::SCI_ALLOCATELINECHARACTERINDEX, static_cast<unsigned long>(kUtf16));
-    }
+    explicit TextAreaAccessible(TextArea* area) : QAccessibleWidget(area, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         return type == QAccessible::TextInterface ? static_cast<QAccessibleTextInterface*>(this)
@@ -53,6 +50,7 @@ public:
 
     // The position of a UTF-16 offset, and the offset of a position (a byte of the UTF-8 text).
     long Position(int offset) const {
+        KeepIndex();
         offset = std::clamp(offset, 0, characterCount());
         const long line = Send(S::SCI_LINEFROMINDEXPOSITION, static_cast<unsigned long>(offset), kUtf16);
         const long first = Send(S::SCI_INDEXPOSITIONFROMLINE, static_cast<unsigned long>(line), kUtf16);
@@ -61,6 +59,7 @@ public:
                     long{offset - first});
     }
     int Offset(long position) const {
+        KeepIndex();
         position = std::clamp(position, 0L, Send(S::SCI_GETLENGTH));
         const long line = Send(S::SCI_LINEFROMPOSITION, static_cast<unsigned long>(position));
         const long start = Send(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(line));
@@ -107,6 +106,7 @@ public:
         return TextBetween(Position(start), Position(end));
     }
     int characterCount() const override {
+        KeepIndex();
         const long lines = Send(S::SCI_GETLINECOUNT);
         const long last = Send(S::SCI_POSITIONFROMLINE, static_cast<unsigned long>(lines - 1));
         const long length = Send(S::SCI_GETLENGTH);
@@ -155,6 +155,16 @@ public:
     }
 
 private:
+    // Scintilla keeps each line's first UTF-16 offset from the first question on, through every
+    // edit. Not before: Qt makes this object as the text area is first shown, screen reader or
+    // not, and the index costs each new text a second pass over all of it.
+    void KeepIndex() const {
+        if (!indexed_) {
+            Send(S::SCI_ALLOCATELINECHARACTERINDEX, static_cast<unsigned long>(kUtf16));
+            indexed_ = true;
+        }
+    }
+
     TextArea* Area() const { return static_cast<TextArea*>(widget()); }
     long Send(unsigned int message, unsigned long w = 0, long l = 0) const {
         return Area()->SendScintilla(message, w, l);
@@ -200,6 +210,8 @@ private:
         *end = unit.second;
         return unit.first < 0 ? QString() : text(unit.first, unit.second);
     }
+
+    mutable bool indexed_ = false;
 };
 
 QAccessibleInterface* Factory(const QString& class_name, QObject* object) {

@@ -244,10 +244,13 @@ TEST_F(TextAreaTest, NoDragMakesARectangularOrMultipleSelection) {
 // Screen readers count in UTF-16 code units; the text area holds UTF-8, where "\xE9" and "\x80"
 // take two and three bytes.
 TEST_F(TextAreaTest, ScreenReadersGetTextCaretAndSelectionInUtf16Offsets) {
-    area->SetBytes("Caf\xE9 \x80 one\r\ntwo \xC5ngstr\xF6m\r\n\r\nend");
-    const QString text = QString::fromUtf8("Caf\u00e9 \u20ac one\r\ntwo \u00c5ngstr\u00f6m\r\n\r\nend");
+    // Qt makes the accessible object whether a screen reader listens or not. Scintilla keeps the
+    // lines' UTF-16 offsets, a second pass over each new text, only from the first question on.
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(area);
     ASSERT_NE(accessible, nullptr);
+    area->SetBytes("Caf\xE9 \x80 one\r\ntwo \xC5ngstr\xF6m\r\n\r\nend");
+    EXPECT_EQ(Send(S::SCI_GETLINECHARACTERINDEX), S::SC_LINECHARACTERINDEX_NONE);
+    const QString text = QString::fromUtf8("Caf\u00e9 \u20ac one\r\ntwo \u00c5ngstr\u00f6m\r\n\r\nend");
     QAccessibleTextInterface* reader = accessible->textInterface();
     ASSERT_NE(reader, nullptr);
     EXPECT_EQ(accessible->role(), QAccessible::EditableText);
