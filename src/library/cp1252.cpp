@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace vantorel {
 
 namespace {
@@ -148,26 +152,75 @@ const std::array<Utf8Form, 256>& Utf8Forms() {
     return forms;
 }
 
+// The UTF-8 form of a byte of 0x80 or above: two or three bytes.
+char* AppendHighForm(char* out, const Utf8Form& form) {
+    out[0] = form.bytes[0];
+    out[1] = form.bytes[1];
+    if (form.length == 3) {
+        out[2] = form.bytes[2];
+    }
+    return out + form.length;
+}
+
 } // namespace
 
-std::string Cp1252ToUtf8(std::string_view bytes) {
+// Cheat texts are ASCII but for the odd accented letter: both passes take 16 bytes a step, and
+// only the bytes of 0x80 and above one at a time.
+std::size_t Cp1252Utf8Size(std::string_view bytes) {
     const auto& forms = Utf8Forms();
-    std::size_t size = 0;
-    for (const char ch : bytes) {
-        size += forms[static_cast<unsigned char>(ch)].length;
-    }
-    std::string out(size, '\0');
-    char* to = out.data();
-    for (const char ch : bytes) {
-        const Utf8Form& form = forms[static_cast<unsigned char>(ch)];
-        if (form.length == 1) {
-            *to++ = ch;
-        } else {
-            for (unsigned k = 0; k < form.length; ++k) {
-                *to++ = form.bytes[k];
-            }
+    std::size_t size = bytes.size();
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+#if defined(__SSE2__)
+    for (; end - p >= 16; p += 16) {
+        for (auto high = static_cast<unsigned>(
+                 _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+             high != 0; high &= high - 1) {
+            size += forms[static_cast<unsigned char>(p[__builtin_ctz(high)])].length - 1U;
         }
     }
+#endif
+    for (; p < end; ++p) {
+        size += forms[static_cast<unsigned char>(*p)].length - 1U;
+    }
+    return size;
+}
+
+char* Cp1252ToUtf8(std::string_view bytes, char* out) {
+    const auto& forms = Utf8Forms();
+    const char* p = bytes.data();
+    const char* const end = p + bytes.size();
+#if defined(__SSE2__)
+    // Each byte left to read writes at least one, so while 16 are left, 16 fit in `out`: a step
+    // stores all 16 and keeps those before the first byte of 0x80 or above.
+    while (end - p >= 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), chunk);
+        const auto high = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+        if (high == 0) {
+            p += 16;
+            out += 16;
+            continue;
+        }
+        const auto ascii = static_cast<std::size_t>(__builtin_ctz(high));
+        p += ascii;
+        out = AppendHighForm(out + ascii, forms[static_cast<unsigned char>(*p++)]);
+    }
+#endif
+    for (; p < end; ++p) {
+        const auto byte = static_cast<unsigned char>(*p);
+        if (byte < 0x80) {
+            *out++ = *p;
+        } else {
+            out = AppendHighForm(out, forms[byte]);
+        }
+    }
+    return out;
+}
+
+std::string Cp1252ToUtf8(std::string_view bytes) {
+    std::string out(Cp1252Utf8Size(bytes), '\0');
+    Cp1252ToUtf8(bytes, out.data());
     return out;
 }
 

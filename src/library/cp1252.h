@@ -17,6 +17,12 @@ std::optional<unsigned char> EncodeCp1252(char32_t code_point);
 
 std::string Cp1252ToUtf8(std::string_view bytes);
 
+// The length of `bytes` decoded to UTF-8, and the decoding itself into `out`, which must have
+// room for exactly that many bytes; returns the end of what was written. A text can so be
+// decoded piece by piece straight into the buffer that keeps it.
+std::size_t Cp1252Utf8Size(std::string_view bytes);
+char* Cp1252ToUtf8(std::string_view bytes, char* out);
+
 // The character a well-formed UTF-8 sequence at the start of `text` encodes, and its length in
 // bytes; nothing when the text is empty or starts with a malformed sequence (an overlong form, a
 // surrogate, a value past U+10FFFF, a cut sequence).

@@ -31,6 +31,35 @@ TEST(Cp1252, MapsTheCharactersOfTheCodePage) {
     EXPECT_EQ(Cp1252ToUtf8("\xA9\xB4\x80"), "©´€");
 }
 
+// The decoding takes whole steps of bytes and the rest one by one: a byte of 0x80 or above
+// (of a two- or three-byte form) at each place of texts around the step's length decodes as
+// alone, into a buffer of exactly the decoded size with nothing written past it.
+TEST(Cp1252, DecodesEachByteAlikeAtEveryPlaceOfAText) {
+    const auto alone = [](unsigned char byte) {
+        return Cp1252ToUtf8(std::string(1, static_cast<char>(byte)));
+    };
+    for (const unsigned char high : {0x80, 0x81, 0x83, 0x99, 0xA0, 0xE9, 0xFF}) {
+        for (std::size_t length = 1; length <= 50; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string text(length, 'a');
+                text[at] = static_cast<char>(high);
+                text[length - 1] = at + 1 == length ? text[length - 1] : '\x9C'; // another high byte last
+                std::string expected;
+                for (const char c : text) {
+                    expected += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c)
+                                                                     : alone(static_cast<unsigned char>(c));
+                }
+                SCOPED_TRACE(testing::Message() << "byte " << int(high) << " at " << at << " of " << length);
+                ASSERT_EQ(Cp1252Utf8Size(text), expected.size());
+                std::string buffer(expected.size() + 32, '#');
+                const char* end = Cp1252ToUtf8(text, buffer.data());
+                EXPECT_EQ(end - buffer.data(), static_cast<std::ptrdiff_t>(expected.size()));
+                EXPECT_EQ(buffer, expected + std::string(32, '#'));
+            }
+        }
+    }
+}
+
 TEST(Cp1252, RefusesWhatItCannotHoldNamingTheFirstSuchCharacter) {
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"abc Ωmega ж", "Character \"Ω\" cannot be stored in a cheat file"},
