@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace vantorel {
 
@@ -174,6 +175,26 @@ std::string_view WithoutBreak(std::string_view line) {
     return line;
 }
 
+// Hands `piece` the UTF-8 form of `bytes` (Windows-1252) in pieces of a few hundred KB, each
+// decoded into one reused buffer that stays in the processor's cache; stops at the first piece
+// for which `piece` returns false. Returns whether every piece was taken.
+template <typename Piece> bool ForEachUtf8Piece(std::string_view bytes, Piece piece) {
+    constexpr std::size_t kPieceBytes = std::size_t{1} << 17;
+    std::unique_ptr<char[]> buffer; // the longest form of a byte is three bytes
+    while (!bytes.empty()) {
+        const std::string_view next = bytes.substr(0, kPieceBytes);
+        bytes.remove_prefix(next.size());
+        if (!buffer) {
+            buffer = std::make_unique_for_overwrite<char[]>(3 * next.size());
+        }
+        const char* end = Cp1252ToUtf8(next, buffer.get());
+        if (!piece(std::string_view(buffer.get(), static_cast<std::size_t>(end - buffer.get())))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 TextArea::TextArea(QWidget* parent) : QsciScintilla(parent) {
@@ -240,10 +261,8 @@ std::string TextArea::Bytes() const {
 
 bool TextArea::SetBytes(std::string_view bytes) {
     bytes = bytes.substr(0, bytes.find('\0')); // a NUL ends a shown text
-    const std::string utf8 = Cp1252ToUtf8(bytes);
-    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
-    const auto* shown = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
-    if (std::string_view(shown, length) == utf8) {
+    const std::size_t size = Cp1252Utf8Size(bytes);
+    if (size == static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH)) && Holds(bytes)) {
         return false;
     }
     // Loading is no edit to undo, and the history would keep a copy of both texts.
@@ -251,15 +270,32 @@ bool TextArea::SetBytes(std::string_view bytes) {
     // Room for edits beyond the text: Scintilla would otherwise copy the whole text into a
     // larger buffer at the first key typed, or line appended, after a load.
     SendScintilla(SCI_CLEARALL);
-    SendScintilla(SCI_ALLOCATE,
-                  static_cast<unsigned long>(utf8.size() + std::max<std::size_t>(utf8.size() / 16, 65536)));
-    SendScintilla(SCI_SETTEXT, 0UL, utf8.c_str());
+    SendScintilla(SCI_ALLOCATE, static_cast<unsigned long>(size + std::max<std::size_t>(size / 16, 65536)));
+    // Decoded piece by piece into Scintilla's own buffer: the whole text is never held twice.
+    ForEachUtf8Piece(bytes, [this](std::string_view utf8) {
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(utf8.size()), utf8.data());
+        return true;
+    });
     SendScintilla(SCI_EMPTYUNDOBUFFER);
     SendScintilla(SCI_SETUNDOCOLLECTION, 1UL);
     SendScintilla(SCI_SETXOFFSET, 0UL);
     SendScintilla(SCI_GOTOPOS, 0UL);
     CoverWidestLine(bytes);
     return true;
+}
+
+// Whether the text held is `bytes` decoded, compared piece by piece: most texts differ at once.
+bool TextArea::Holds(std::string_view bytes) const {
+    const auto length = static_cast<std::size_t>(SendScintilla(SCI_GETLENGTH));
+    const auto* shown = static_cast<const char*>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+    std::size_t at = 0;
+    const bool same = ForEachUtf8Piece(bytes, [&](std::string_view utf8) {
+        const bool piece_same =
+            utf8.size() <= length - at && std::memcmp(shown + at, utf8.data(), utf8.size()) == 0;
+        at += utf8.size();
+        return piece_same;
+    });
+    return same && at == length;
 }
 
 void TextArea::AppendBytes(std::string_view bytes) {

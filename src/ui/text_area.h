@@ -65,6 +65,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool Holds(std::string_view bytes) const;
     void CoverWidestLine(std::string_view text);
     void SetVisibleTabStops();
     void SetTabStops(long line);
