@@ -172,12 +172,22 @@ std::size_t Cp1252Utf8Size(std::string_view bytes) {
     const char* p = bytes.data();
     const char* const end = p + bytes.size();
 #if defined(__SSE2__)
-    for (; end - p >= 16; p += 16) {
-        for (auto high = static_cast<unsigned>(
-                 _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
-             high != 0; high &= high - 1) {
-            size += forms[static_cast<unsigned char>(p[__builtin_ctz(high)])].length - 1U;
+    // A byte of A0-FF takes two bytes, counted in byte lanes that are summed before any passes
+    // 255; one of 80-9F two or three, from the table.
+    while (end - p >= 16) {
+        const char* const stop = p + 16 * std::min<std::ptrdiff_t>((end - p) / 16, 255);
+        __m128i highs = _mm_setzero_si128();
+        for (; p < stop; p += 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            highs = _mm_sub_epi8(highs, _mm_cmplt_epi8(chunk, _mm_setzero_si128()));
+            for (auto c1 =
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(chunk, _mm_set1_epi8(-0x60))));
+                 c1 != 0; c1 &= c1 - 1) {
+                size += forms[static_cast<unsigned char>(p[__builtin_ctz(c1)])].length - 2U;
+            }
         }
+        const __m128i sums = _mm_sad_epu8(highs, _mm_setzero_si128()); // two sums of eight lanes
+        size += static_cast<std::size_t>(_mm_extract_epi16(sums, 0) + _mm_extract_epi16(sums, 4));
     }
 #endif
     for (; p < end; ++p) {
