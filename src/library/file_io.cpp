@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,25 @@ void WriteInPlace(int folder, const std::string& name, std::string_view bytes, c
     }
 }
 
+// Asks for the whole 2 MiB pages within a buffer about to be filled to be backed by huge pages,
+// where the system gives them when asked (transparent huge pages in "madvise" mode, Debian's
+// default): the first touch of a 50 MB text then takes 25 page faults instead of 12,000, which
+// were most of the time its read took. Only a hint: nothing changes where it is not taken.
+void PreferHugePages(const std::string& buffer) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data());
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + buffer.capacity()) & ~(kHugePage - 1);
+    if (last > first) {
+        // NOLINTNEXTLINE(performance-no-int-to-ptr): the address of the buffer's own pages
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+#else
+    (void)buffer;
+#endif
+}
+
 } // namespace
 
 bool IsOutOfSpace(int error) {
@@ -142,7 +163,10 @@ std::string ReadOpenFile(int fd, const ShownName& shown, std::size_t max_bytes) 
     // One byte more than the file holds, so the read that finds its end needs no bigger buffer.
     // The buffer never grows past one byte over the bound, so a file that grows while it is read,
     // or reports no size, is cut off there.
-    bytes.resize(reported > 0 ? reported + 1 : std::min<std::size_t>(4096, max_bytes + 1));
+    const std::size_t first_size = reported > 0 ? reported + 1 : std::min<std::size_t>(4096, max_bytes + 1);
+    bytes.reserve(first_size);
+    PreferHugePages(bytes);
+    bytes.resize(first_size);
     for (;;) {
         if (size == bytes.size()) {
             if (size > max_bytes) {
