@@ -9,19 +9,34 @@
 #include <queue>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace vantorel {
 
 namespace {
 
-// The next CR or LF from `p`, or `end`: two searches the C library does many bytes at a time.
+// The next CR or LF from `p`, or `end`, 16 bytes a step: lines are short, and two searches of
+// the C library a line cost more in their calls than in their bytes.
 const char* NextBreak(const char* p, const char* end) {
-    if (p == end) {
-        return end; // an empty text has no bytes to search (nor perhaps an address)
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; end - p >= 16; p += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        if (const int hit =
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(chunk, cr), _mm_cmpeq_epi8(chunk, lf)))) {
+            return p + __builtin_ctz(static_cast<unsigned>(hit));
+        }
     }
-    const auto* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
-    const char* until = lf != nullptr ? lf : end;
-    const auto* cr = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(until - p)));
-    return cr != nullptr ? cr : until;
+#endif
+    for (; p < end; ++p) {
+        if (*p == '\r' || *p == '\n') {
+            return p;
+        }
+    }
+    return end;
 }
 
 } // namespace
@@ -49,11 +64,13 @@ std::vector<std::size_t> WidestLineCandidates(std::string_view text, const std::
         if (length * widest_unit + slack_units >= best) { // else too short to come near the best
             std::uint64_t lanes[4] = {0, 0, 0, 0};
             const char* c = p;
-            for (; c + 4 <= line_end; c += 4) {
-                lanes[0] += units[static_cast<unsigned char>(c[0])];
-                lanes[1] += units[static_cast<unsigned char>(c[1])];
-                lanes[2] += units[static_cast<unsigned char>(c[2])];
-                lanes[3] += units[static_cast<unsigned char>(c[3])];
+            for (; line_end - c >= 8; c += 8) { // eight bytes a load
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, c, 8);
+                lanes[0] += units[eight & 0xFF] + units[(eight >> 32) & 0xFF];
+                lanes[1] += units[(eight >> 8) & 0xFF] + units[(eight >> 40) & 0xFF];
+                lanes[2] += units[(eight >> 16) & 0xFF] + units[(eight >> 48) & 0xFF];
+                lanes[3] += units[(eight >> 24) & 0xFF] + units[eight >> 56];
             }
             for (; c < line_end; ++c) {
                 lanes[0] += units[static_cast<unsigned char>(*c)];

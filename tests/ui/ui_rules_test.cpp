@@ -36,6 +36,8 @@ TEST(WidestLineCandidates, AreTheLinesNearTheWidestEstimateWidestFirst) {
         {"a\ta\r\naaaaaaaaa", 0, 8, {0}},             // a tab may reach 40 px on
         {"aaaa\r\naaa\r\naaaa\r\na", 5, 8, {0, 2, 1}},
         {"aaaa\r\naaa\r\naaaa\r\na", 5, 2, {0, 2}},
+        // breaks found past whole steps of 16 bytes: 100, 180 and 185 px
+        {"aaaaaaaaaaaaaaaaaaaa\rWWWWWWWWWWWWWWWWWW\naaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", 5, 8, {2, 1}},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(WidestLineCandidates(row.text, advances, row.slack, row.most), row.lines) << row.text;
