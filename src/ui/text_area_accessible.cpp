@@ -231,6 +231,11 @@ public:
     explicit ChangeTeller(TextArea* area) : QObject(area), area_(area) {}
 
     void Modified(int position, int type, int length) {
+        if ((type & S::SC_MOD_BEFOREINSERT) != 0 && pending_ &&
+            position == pending_->position + pending_->length) {
+            pending_->length += length; // a text set piece by piece is told as one insertion
+            return;
+        }
         Flush();
         if (!QAccessible::isActive()) {
             return;
