@@ -164,8 +164,8 @@ char* AppendHighForm(char* out, const Utf8Form& form) {
 
 } // namespace
 
-// Cheat texts are ASCII but for the odd accented letter: both passes take 16 bytes a step, and
-// only the bytes of 0x80 and above one at a time.
+// Cheat texts are ASCII but for the odd accented letter: both passes take 16 bytes a step. The
+// decoding takes each byte of 0x80 and above alone; the count, only those of 80-9F.
 std::size_t Cp1252Utf8Size(std::string_view bytes) {
     const auto& forms = Utf8Forms();
     std::size_t size = bytes.size();

@@ -175,9 +175,9 @@ std::string_view WithoutBreak(std::string_view line) {
     return line;
 }
 
-// Hands `piece` the UTF-8 form of `bytes` (Windows-1252) in pieces of a few hundred KB, each
-// decoded into one reused buffer that stays in the processor's cache; stops at the first piece
-// for which `piece` returns false. Returns whether every piece was taken.
+// Hands `piece` the UTF-8 form of `bytes` (Windows-1252), 128 KiB of bytes at a time, each
+// piece decoded into one reused buffer that stays in the processor's cache; stops at the first
+// piece for which `piece` returns false. Returns whether every piece was taken.
 template <typename Piece> bool ForEachUtf8Piece(std::string_view bytes, Piece piece) {
     constexpr std::size_t kPieceBytes = std::size_t{1} << 17;
     std::unique_ptr<char[]> buffer; // the longest form of a byte is three bytes
