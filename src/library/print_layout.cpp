@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "print_layout.h"
 
+#include "line_text.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -174,6 +176,24 @@ private:
     int pages_ = 1;
 };
 
+// A surface's measures without its drawing, for counting pages.
+class MeasureOnly final : public PrintSurface {
+public:
+    explicit MeasureOnly(PrintSurface& surface) : surface_(surface) {}
+
+    int TextWidth(std::string_view text) override { return surface_.TextWidth(text); }
+    int TextHeight(std::string_view text) override { return surface_.TextHeight(text); }
+    int FontHeight() override { return surface_.FontHeight(); }
+    int AverageCharWidth() override { return surface_.AverageCharWidth(); }
+    int PageWidth() override { return surface_.PageWidth(); }
+    int PageHeight() override { return surface_.PageHeight(); }
+    void DrawText(int, int, std::string_view) override {}
+    void NewPage() override {}
+
+private:
+    PrintSurface& surface_;
+};
+
 } // namespace
 
 int PrintLines(PrintLineSource& source, PrintSurface& surface) {
@@ -185,6 +205,22 @@ int PrintLines(PrintLineSource& source, PrintSurface& surface) {
         }
         const std::optional<std::string> line = source.Line(i);
         layout.PrintLine(line ? std::string_view(*line).substr(0, kPrintLineLimit) : std::string_view());
+    }
+    return layout.pages();
+}
+
+int CountPages(std::string_view text, PrintSurface& surface, const std::function<void()>& between_lines) {
+    MeasureOnly measured(surface);
+    Layout layout(measured);
+    const std::size_t count = LineCount(text);
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && between_lines) {
+            between_lines();
+        }
+        const std::size_t end = std::min(text.find("\r\n", start), text.size());
+        layout.PrintLine(text.substr(start, std::min(end - start, kPrintLineLimit)));
+        start = end + 2;
     }
     return layout.pages();
 }

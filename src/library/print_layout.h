@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -78,5 +79,11 @@ public:
 // point from a guess of room / AverageCharWidth, growing or shrinking the step, then by halving,
 // which takes a few calls of one printed line's length each. Each piece is drawn in one call.
 int PrintLines(PrintLineSource& source, PrintSurface& surface);
+
+// The number of pages PrintLines gives the lines of `text` (CR LF breaks, the lines LineCount
+// counts) when none of them changes while it prints. `surface` is only measured: nothing is
+// drawn on it and no page is started, so with a cheap TextWidth the count costs little beside
+// the printout. `between_lines`, if given, is called between two lines, as BetweenLines is.
+int CountPages(std::string_view text, PrintSurface& surface, const std::function<void()>& between_lines = {});
 
 } // namespace vantorel

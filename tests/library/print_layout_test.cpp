@@ -261,5 +261,67 @@ TEST(PrintLines, TakesTheCountOnceAndReadsEachLineJustBeforeDrawingIt) {
     EXPECT_EQ(shrunk_surface.log, "0,0:A 0,28:C");
 }
 
+// The lines a text area holding `text` gives the printout: cut at each CR LF, with no line after
+// a final break.
+std::vector<std::string> CrLfLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find("\r\n", start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
+}
+
+TEST(CountPages, CountsThePagesThePrintoutOfTheSameLinesHasAndDrawsNothing) {
+    const std::string tall_page = Repeat('A', 20) + "\r\n";
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        many += "line " + std::to_string(i) + "\r\n";
+    }
+    const std::vector<std::pair<const char*, std::string>> texts = {
+        {"empty", ""},
+        {"one line", "A"},
+        {"a final break adds no line", "A\r\n"},
+        {"a final empty line", "A\r\n\r\n"},
+        {"only breaks", "\r\n\r\n\r\n"},
+        {"lone LF and CR stay inside a line", "A\nB\rC\r\nD"},
+        {"form feeds", "A\f\fB\r\n\f\r\nC"},
+        {"tabs and wide glyphs", "\tW\tA\r\nAWWB\r\n" + Repeat('A', 17) + "\tB"},
+        {"a line past 4096 characters", Repeat('A', 5000) + "\r\nZ"},
+        {"empty lines down to the bottom", "\r\n\r\n\r\n\r\n\r\n\r\n\r\nA"},
+        {"a last line near the bottom", "A\r\nB\r\nC\r\nD\r\nE\r\n"},
+        {"many pages", many + tall_page + tall_page},
+    };
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        FakeSource source(CrLfLines(text));
+        FakeSurface printed;
+        const int pages = PrintLines(source, printed);
+        FakeSurface counted;
+        std::size_t between = 0;
+        EXPECT_EQ(CountPages(text, counted, [&between] { ++between; }), pages);
+        EXPECT_EQ(counted.log, "");
+        EXPECT_EQ(between, std::max<std::size_t>(source.lines.size(), 1) - 1);
+    }
+
+    // Random texts of every kind of line, on pages of a few printed lines.
+    std::mt19937 random(11);
+    const std::vector<std::string> pieces = {"A",  "iii", "W",    "H",        "\t",           "\n",
+                                             "\r", "\f",  "\r\n", "\r\n\r\n", Repeat('M', 30)};
+    for (int round = 0; round < 200; ++round) {
+        std::string text;
+        for (int n = std::uniform_int_distribution<int>(0, 60)(random); n > 0; --n) {
+            text += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(random)];
+        }
+        FakeSource source(CrLfLines(text));
+        FakeSurface printed(60);
+        const int pages = PrintLines(source, printed);
+        FakeSurface counted(60);
+        ASSERT_EQ(CountPages(text, counted), pages) << text;
+    }
+}
+
 } // namespace
 } // namespace vantorel
