@@ -74,7 +74,7 @@ void BM_PrintCheatText(benchmark::State& state) {
     int pages = 0;
     Timed(state, "print_cheat_text", [&] {
         const auto printer = PdfPrinter(path);
-        pages = vantorel::PrintCheatText(memo, vantorel::WindowFont(), *printer);
+        pages = vantorel::PrintCheatText(memo, vantorel::WindowFont(), *printer).value();
     });
     state.counters["pages"] = pages;
     QFile::remove(path);

@@ -19,6 +19,7 @@
 #include "machine_type_buttons.h"
 #include "menu_access_keys.h"
 #include "print_dialog.h"
+#include "print_progress.h"
 #include "text_area.h"
 #include "window_layout.h"
 
@@ -326,7 +327,8 @@ void TForm1::PrintCheat1Click() {
     if (dialogs::Exec(PrintDialog1) != QDialog::Accepted) {
         return;
     }
-    PrintCheatText(*Memo1, Memo1->font(), *PrintDialog1_printer_);
+    PrintProgressWindow progress(this); // the print starts now
+    PrintCheatText(*Memo1, Memo1->font(), *PrintDialog1_printer_, &progress);
 }
 
 void TForm1::Exit1Click() {

@@ -19,6 +19,8 @@
 #include <QPrinterInfo>
 #include <QStringList>
 #include <QTemporaryFile>
+#include <array>
+#include <cstdint>
 #include <cups/cups.h>
 
 namespace vantorel {
@@ -37,11 +39,33 @@ QFont Unshaped(const QFont& font) {
     return unshaped;
 }
 
-// The page of a QPainter on a QPrinter. Sizes are the printer's device pixels.
+// Thrown where the print lets events run once the user has asked it to stop; PrintCheatText
+// ends the job as a failed one and returns.
+struct StoppedByUser {};
+
+// Stands in for a progress nobody follows.
+class Unwatched final : public PrintProgress {
+public:
+    void Counted(int) override {}
+    void Drawing(int) override {}
+    bool Cancelled() override { return false; }
+};
+
+// Stands in for the printer service's callbacks: the user's events run in the middle of the job,
+// which stops there once the user has asked it to.
+void LetEventsRun(PrintProgress& progress) {
+    QCoreApplication::processEvents();
+    if (progress.Cancelled()) {
+        throw StoppedByUser();
+    }
+}
+
+// The page of a QPainter on a QPrinter. Sizes are the printer's device pixels. Events run after
+// each page, so a line of many form feeds does not hold them up.
 class PainterSurface final : public PrintSurface {
 public:
-    PainterSurface(QPainter& painter, QPrinter& printer, const QFont& font)
-        : painter_(painter), printer_(printer), metrics_(Unshaped(font), &printer),
+    PainterSurface(QPainter& painter, QPrinter& printer, const QFont& font, PrintProgress& progress)
+        : painter_(painter), printer_(printer), progress_(progress), metrics_(Unshaped(font), &printer),
           // The font's size in pixels at the printer's resolution, as a point size converts.
           font_height_(font.pixelSize() > 0 ? font.pixelSize()
                                             : qRound(font.pointSizeF() * printer.logicalDpiY() / 72.0)) {
@@ -61,13 +85,53 @@ public:
     void DrawText(int x, int y, std::string_view text) override {
         painter_.drawText(QPoint(x, y + metrics_.ascent()), FromCp1252Bytes(text));
     }
-    void NewPage() override { printer_.newPage(); }
+    void NewPage() override {
+        printer_.newPage();
+        progress_.Drawing(++page_);
+        LetEventsRun(progress_);
+    }
 
 private:
     QPainter& painter_;
     QPrinter& printer_;
+    PrintProgress& progress_;
     const QFontMetrics metrics_;
     const int font_height_;
+    int page_ = 1;
+};
+
+// The page as the page count measures it: the printer page's metrics, but a run's width summed
+// from its characters' advances in 1/64 pixels and rounded as Qt rounds a run's. With shaping
+// off (no ligatures, no kerning) that is the width Qt measures, at a hundredth of the cost.
+class CountingSurface final : public PrintSurface {
+public:
+    CountingSurface(PainterSurface& page, const QFont& font, QPrinter& printer) : page_(page) {
+        const QFontMetricsF metrics(Unshaped(font), &printer);
+        for (std::size_t byte = 0; byte < advances_.size(); ++byte) {
+            const char c = static_cast<char>(byte);
+            advances_[byte] =
+                qRound64(metrics.horizontalAdvance(FromCp1252Bytes(std::string_view(&c, 1))) * 64);
+        }
+    }
+
+    int TextWidth(std::string_view text) override {
+        std::int64_t sum = 0;
+        for (const char c : text) {
+            sum += advances_[static_cast<unsigned char>(c)];
+        }
+        return static_cast<int>((sum + 32) >> 6);
+    }
+    int TextHeight(std::string_view text) override { return page_.TextHeight(text); }
+    int FontHeight() override { return page_.FontHeight(); }
+    int AverageCharWidth() override { return page_.AverageCharWidth(); }
+    int PageWidth() override { return page_.PageWidth(); }
+    int PageHeight() override { return page_.PageHeight(); }
+    void DrawText(int, int, std::string_view) override {}
+    void NewPage() override {}
+
+private:
+    PainterSurface& page_;
+    std::array<std::int64_t, 256> advances_{};
 };
 
 // The memo's text as Windows-1252 for the printout: a character it cannot hold is one that
@@ -81,24 +145,23 @@ template <typename Read> auto Printable(Read read) {
     }
 }
 
-// The memo's lines as its CR LF text has them: the count of the text's lines (a final empty
-// piece after the last break is no line), and each line read when it is asked for.
+// The memo's lines, `count` of them as counted when the job started, each read when it is asked
+// for; the user's events run between two lines.
 class MemoLines final : public PrintLineSource {
 public:
-    explicit MemoLines(TextArea& memo) : memo_(memo) {}
+    MemoLines(TextArea& memo, std::size_t count, PrintProgress& progress)
+        : memo_(memo), count_(count), progress_(progress) {}
 
-    std::size_t LineCount() override {
-        return Printable([this] { return vantorel::LineCount(memo_.Bytes()); });
-    }
+    std::size_t LineCount() override { return count_; }
     std::optional<std::string> Line(std::size_t index) override {
         return Printable([this, index] { return memo_.LineBytes(index); });
     }
-
-    // Stands in for the printer service's callbacks: the user's events run in the middle.
-    void BetweenLines() override { QCoreApplication::processEvents(); }
+    void BetweenLines() override { LetEventsRun(progress_); }
 
 private:
     TextArea& memo_;
+    const std::size_t count_;
+    PrintProgress& progress_;
 };
 
 bool printing = false;
@@ -119,15 +182,31 @@ public:
 
 // Draws the job on `printer`, which must give a drawing surface. On a failure the pages drawn so
 // far are closed off and the failure goes on; the caller discards the output.
-int Draw(TextArea& memo, const QFont& font, QPrinter& printer) {
+int Draw(TextArea& memo, const QFont& font, QPrinter& printer, PrintProgress& progress) {
     printer.setDocName(QString());
     QPainter painter;
     if (!painter.begin(&printer)) {
         throw PrinterNotValid();
     }
     try {
-        PainterSurface surface(painter, printer, font);
-        MemoLines lines(memo);
+        PainterSurface surface(painter, printer, font, progress);
+        // The lines and the pages are counted once, from the memo's text as it is now (a final
+        // empty piece after the last break is no line); the text is not kept.
+        std::size_t count = 0;
+        {
+            const std::string text = Printable([&memo] { return memo.Bytes(); });
+            count = LineCount(text);
+            CountingSurface counting(surface, font, printer);
+            // A line costs a tenth of a microsecond to count: events run every so many.
+            std::size_t counted = 0;
+            progress.Counted(CountPages(text, counting, [&progress, &counted] {
+                if (++counted % 1024 == 0) {
+                    LetEventsRun(progress);
+                }
+            }));
+        }
+        progress.Drawing(1);
+        MemoLines lines(memo, count, progress);
         const int pages = PrintLines(lines, surface);
         painter.end();
         return pages;
@@ -220,14 +299,15 @@ QColor PrintedTextColour(const QColor& window_text) {
     return luminance > 0.5 ? QColor(Qt::black) : window_text;
 }
 
-int PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer) {
-    const Job job;
+namespace {
+
+int Print(TextArea& memo, const QFont& font, QPrinter& printer, PrintProgress& progress) {
     if (!printer.isValid()) {
         throw PrinterNotValid();
     }
     if (printer.outputFormat() == QPrinter::PdfFormat) {
         try {
-            return Draw(memo, font, printer);
+            return Draw(memo, font, printer, progress);
         } catch (const PrinterNotValid&) {
             throw; // nothing was written
         } catch (...) {
@@ -252,9 +332,22 @@ int PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer) {
     pdf.setPageLayout(printer.pageLayout());
     pdf.setFullPage(printer.fullPage());
     pdf.setColorMode(printer.colorMode());
-    const int pages = Draw(memo, font, pdf);
+    const int pages = Draw(memo, font, pdf, progress);
     Submit(destination, file.fileName(), options);
     return pages;
+}
+
+} // namespace
+
+std::optional<int> PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer,
+                                  PrintProgress* progress) {
+    const Job job;
+    Unwatched unwatched;
+    try {
+        return Print(memo, font, printer, progress != nullptr ? *progress : unwatched);
+    } catch (const StoppedByUser&) {
+        return std::nullopt;
+    }
 }
 
 bool AnyPrinterInstalled() {

@@ -7,6 +7,8 @@
 
 #include <QColor>
 #include <QString>
+#include <QtGlobal>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,10 +45,25 @@ public:
         : CheatError("Character \"" + std::string(utf8) + "\" cannot be printed", Encoding::Utf8) {}
 };
 
+// What a print shows the user as it goes, and where it learns that the user wants it stopped.
+class PrintProgress {
+public:
+    virtual ~PrintProgress() = default;
+
+    // The printout's pages, counted before the first is drawn from the text as it is then;
+    // edits made while it prints can make it longer or shorter.
+    virtual void Counted(int pages) = 0;
+    // Page `page` (counting from 1) is being drawn.
+    virtual void Drawing(int page) = 0;
+    // Whether the user has asked to stop; asked each time the print has let events run.
+    virtual bool Cancelled() = 0;
+};
+
 // Prints `memo`'s lines as one document with an empty name, in `font` at the printer's
 // resolution, and returns the number of pages. The line count is taken once; each line is read
-// from the memo just before it is drawn, and pending events run between lines, so the windows
-// keep answering (and may edit the memo) while the job runs.
+// from the memo just before it is drawn, and pending events run between lines and after each
+// page, so the windows keep answering (and may edit the memo) while the job runs. `progress`, if given, hears
+// how far the job is and may stop it: the job then ends as a failed one does and nothing is returned.
 //
 // A printer set to PDF output with a file name is drawn on directly. Any other printer is a
 // CUPS destination: the job is drawn into a private temporary PDF with the printer's page
@@ -54,9 +71,10 @@ public:
 // orientation, page size and CUPS options; a job CUPS does not accept fails with its message.
 //
 // Throws PrintingInProgress, PrinterNotValid, PrinterServiceError, or UnprintableCharacter for
-// a line that holds a character Windows-1252 cannot hold. A failed job leaves no output behind (no PDF file,
-// no CUPS job), and the next call prints again.
-int PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer);
+// a line that holds a character Windows-1252 cannot hold. A failed or stopped job leaves no
+// output behind (no PDF file, no CUPS job), and the next call prints again.
+std::optional<int> PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer,
+                                  PrintProgress* progress = nullptr);
 
 // The colour the text prints in: the window-text colour, except that a light one (a dark desktop
 // theme's) would leave the page blank on white paper, so it prints black.

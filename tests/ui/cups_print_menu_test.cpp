@@ -8,7 +8,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -173,6 +175,74 @@ TEST_F(PrintMenuWithQueue, ASecondPrintConfirmedWhileOneRunsFailsWithPrintingInP
     ASSERT_TRUE(QTest::qWaitFor([&] { return !out.entryList(pattern, QDir::Files).isEmpty(); }, 30'000));
     QTest::qWait(500); // cups-pdf renames the finished file into place
     EXPECT_EQ(test_support::PdfPageCount(out.filePath(out.entryList(pattern, QDir::Files).front())), 1);
+}
+
+// A print long in pages (each holds a form feed) from the menu: its progress window comes up,
+// the main window answers and paints meanwhile, a second Print Cheat says it cannot, and Cancel
+// stops the job before it reaches the queue.
+TEST_F(PrintMenuWithQueue, ALongPrintCanBeCancelledFromItsProgressWindowWhileTheWindowsAnswer) {
+    ShowAshen();
+    std::string form_feeds;
+    for (int i = 0; i < 100'000; ++i) {
+        form_feeds += "\f\r\n";
+    }
+    program->Form1.SetMemoText(form_feeds);
+    auto* edit = test_support::Find<QLineEdit>(&program->Form1, "Edit1");
+    int paints = 0;
+    const test_support::EventCounter painted(edit, QEvent::Paint, paints);
+
+    dialogs::SetDefaultAnswer([&](QDialog& dialog) {
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            boxes.shown.push_back({box->windowTitle(), box->text(), box->icon(), 1});
+            box->button(QMessageBox::Ok)->click();
+            return;
+        }
+        dialog.accept(); // both print dialogs
+    });
+    enum class Step { kWaiting, kTyped, kAsked, kCancelled } step = Step::kWaiting;
+    QTimer during; // runs only while the first print lets events through
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        auto* progress = program->Form1.findChild<QDialog*>("PrintProgress");
+        if (progress == nullptr || !progress->isVisible()) {
+            return;
+        }
+        switch (step) {
+        case Step::kWaiting:
+            edit->setFocus();
+            paints = 0;
+            QCoreApplication::postEvent(edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier));
+            QCoreApplication::postEvent(edit,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+            step = Step::kTyped;
+            break;
+        case Step::kTyped:
+            if (edit->text() == "Ashenx" && paints > 0) {
+                step = Step::kAsked;
+                Print(); // a second Print Cheat, its dialog confirmed
+            }
+            break;
+        case Step::kAsked:
+            QTest::mouseClick(progress->findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+            step = Step::kCancelled;
+            break;
+        case Step::kCancelled:
+            break;
+        }
+    });
+    during.start(10);
+    const std::set<int> before = test_support::CupsJobIds();
+
+    Print();
+    during.stop();
+
+    EXPECT_EQ(step, Step::kCancelled);
+    EXPECT_EQ(boxes.Texts(), QStringList{"Printing in progress."});
+    EXPECT_TRUE(NewJobs(before).empty());
+    EXPECT_TRUE(
+        QDir(QDir::tempPath()).entryList({QStringLiteral("vantorel-print-*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(program->Form1.findChild<QDialog*>("PrintProgress"), nullptr);
+    // Both commands appended their source line.
+    EXPECT_EQ(program->Form1.MemoText(), form_feeds + "\r\n" + kFooter + "\r\n\r\n" + kFooter + "\r\n");
 }
 
 } // namespace

@@ -107,7 +107,7 @@ TEST_F(CupsPrintTest, PrintsThroughTheQueueEveryLineOnThePagesItCounted) {
     });
     const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
 
-    const int pages = PrintCheatText(memo, WindowFont(), printer);
+    const int pages = PrintCheatText(memo, WindowFont(), printer).value();
 
     EXPECT_EQ(during.size(), 1);
     EXPECT_EQ(permissions, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -133,7 +133,7 @@ TEST_F(CupsPrintTest, TheDialogsCopiesAndPageSizeReachTheQueue) {
     printer.setPageOrientation(QPageLayout::Landscape);
     const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
 
-    const int pages = PrintCheatText(memo, WindowFont(), printer);
+    const int pages = PrintCheatText(memo, WindowFont(), printer).value();
 
     const int job = NewJob(before);
     ASSERT_NE(job, 0);

@@ -3,20 +3,30 @@
 // through a real CUPS queue is in cups_print_test.cpp.
 #include "application.h"
 #include "cheat_printer.h"
+#include "print_progress.h"
 #include "print_test_support.h"
+#include "ui_test_support.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPalette>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <random>
 
 namespace vantorel {
 namespace {
@@ -26,6 +36,18 @@ using test_support::ExpectLinesInOrder;
 using test_support::PdfPageCount;
 using test_support::PdfPageTexts;
 using test_support::WithoutSpaces;
+
+// What a print reported, and a stop asked for once `stop_when` holds.
+class RecordedProgress : public PrintProgress {
+public:
+    void Counted(int pages) override { counted.push_back(pages); }
+    void Drawing(int page) override { last_page = page; }
+    bool Cancelled() override { return stop_when && stop_when(*this); }
+
+    std::vector<int> counted;
+    int last_page = 0;
+    std::function<bool(const RecordedProgress&)> stop_when;
+};
 
 class PrintTest : public ::testing::Test {
 protected:
@@ -73,11 +95,15 @@ TEST_P(PrintLayoutTest, PrintsEveryLineInOrderOnThePagesItCounted) {
     printer->setPageSize(QPageSize(GetParam().size));
     printer->setPageOrientation(GetParam().orientation);
 
-    const int pages = PrintCheatText(memo, WindowFont(), *printer);
+    RecordedProgress progress;
+
+    const int pages = PrintCheatText(memo, WindowFont(), *printer, &progress).value();
 
     ExpectCheatPrinted(PdfPageTexts(Path("cheat.pdf")));
     EXPECT_GE(pages, 2);
     EXPECT_EQ(PdfPageCount(Path("cheat.pdf")), pages);
+    EXPECT_EQ(progress.counted, std::vector<int>{pages});
+    EXPECT_EQ(progress.last_page, pages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, PrintLayoutTest,
@@ -170,6 +196,34 @@ TEST_F(PrintTest, TextPrintsInTheWindowTextColourOrBlackWhereThatIsLight) {
     }
 }
 
+// The pages are counted ahead with widths of its own: on a page one printed line high, every
+// line broken one character early or late would be a page more or less. At the resolution Print
+// Cheat prints at.
+TEST_F(PrintTest, CountsAheadThePagesOfLinesOfEveryCharacterAndWidth) {
+    std::mt19937 random(5);
+    std::string text;
+    for (int line = 0; line < 600; ++line) {
+        for (int n = std::uniform_int_distribution<int>(1, 160)(random); n > 0; --n) {
+            char c = 0;
+            do {
+                c = static_cast<char>(std::uniform_int_distribution<int>(1, 255)(random));
+            } while (c == '\r' || c == '\n' || c == '\f');
+            text += c;
+        }
+        text += "\r\n";
+    }
+    memo.SetBytes(text);
+    const auto printer = PdfPrinter(Path("narrow.pdf"), QPrinter::HighResolution);
+    printer->setPageSize(QPageSize(QSizeF(180, 24), QPageSize::Point));
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0));
+    RecordedProgress progress;
+
+    const int pages = PrintCheatText(memo, WindowFont(), *printer, &progress).value();
+
+    EXPECT_GT(pages, 1200); // most lines are broken
+    EXPECT_EQ(progress.counted, std::vector<int>{pages});
+}
+
 TEST_F(PrintTest, ReadsEachLineJustBeforeItIsDrawn) {
     memo.SetBytes("L0\r\nL1\r\nL2\r\nL3\r\nL4\r\nL5");
     // After the first line the text shrinks to three lines and changes: the rest print as
@@ -201,7 +255,7 @@ TEST_F(PrintTest, ASecondPrintWhileOneRunsFailsAndTheFirstCompletes) {
         second = FailureOf([&] { PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("second.pdf"))); });
     });
 
-    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("first.pdf")));
+    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("first.pdf"))).value();
 
     EXPECT_EQ(second, "Printing in progress");
     EXPECT_FALSE(QFile::exists(Path("second.pdf")));
@@ -234,6 +288,19 @@ TEST_F(PrintTest, ACharacterWindows1252CannotHoldCannotBePrinted) {
     }
 }
 
+TEST_F(PrintTest, AStoppedJobLeavesNoFileAndTheNextPrints) {
+    test_support::ShowCheat(memo);
+    RecordedProgress progress;
+    progress.stop_when = [](const RecordedProgress& so_far) { return so_far.last_page == 2; };
+
+    EXPECT_EQ(PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("stopped.pdf")), &progress), std::nullopt);
+    EXPECT_FALSE(QFile::exists(Path("stopped.pdf")));
+
+    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("next.pdf"))).value();
+    ExpectCheatPrinted(PdfPageTexts(Path("next.pdf")));
+    EXPECT_EQ(PdfPageCount(Path("next.pdf")), pages);
+}
+
 TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
     test_support::ShowCheat(memo);
     // A character the cheat text cannot hold is typed into a line still to be printed.
@@ -244,9 +311,94 @@ TEST_F(PrintTest, AJobFailingMidwayLeavesNoFileAndTheNextPrints) {
     EXPECT_FALSE(QFile::exists(Path("failed.pdf")));
 
     test_support::ShowCheat(memo);
-    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("next.pdf")));
+    const int pages = PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("next.pdf"))).value();
     ExpectCheatPrinted(PdfPageTexts(Path("next.pdf")));
     EXPECT_EQ(PdfPageCount(Path("next.pdf")), pages);
+}
+
+// The progress window of a print long in pages but cheap to draw (each page holds only a form
+// feed): it comes up after a second, the other windows answer and paint while it is up, and its
+// Cancel stops the print there, leaving nothing.
+TEST_F(PrintTest, ALongPrintShowsItsProgressTheWindowsAnswerAndCancelStopsIt) {
+    std::string form_feeds;
+    for (int i = 0; i < 100'000; ++i) {
+        form_feeds += "\f\r\n";
+    }
+    memo.SetBytes(form_feeds);
+    QLineEdit other; // another window, which the user types in meanwhile
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    int paints = 0;
+    const test_support::EventCounter painted(&other, QEvent::Paint, paints);
+    QElapsedTimer running; // started before the print's own clock
+    running.start();
+    PrintProgressWindow progress(nullptr);
+
+    qint64 shown_after = -1;
+    QString status;
+    bool answered = false;
+    bool cancelled = false;
+    QTimer during; // runs only while the print lets events through
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (!progress.isVisible() || cancelled) {
+            return;
+        }
+        if (shown_after < 0) {
+            shown_after = running.elapsed();
+            status = progress.findChild<QLabel*>("Status")->text();
+            paints = 0;
+            QCoreApplication::postEvent(&other,
+                                        new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+            QCoreApplication::postEvent(&other,
+                                        new QKeyEvent(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a"));
+            return;
+        }
+        if (other.text() == "a" && paints > 0) {
+            answered = true;
+            QTest::mouseClick(progress.findChild<QPushButton*>("Cancel"), Qt::LeftButton);
+            cancelled = true;
+        }
+    });
+    during.start(10);
+
+    const std::optional<int> pages =
+        PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("long.pdf")), &progress);
+
+    EXPECT_EQ(pages, std::nullopt);
+    EXPECT_TRUE(answered);
+    EXPECT_GE(shown_after, PrintProgressWindow::kShowAfter.count());
+    const QString of_all = QStringLiteral(" of ") + QLocale().toString(100'001);
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Printing page ")) && status.endsWith(of_all))
+        << status.toStdString();
+    EXPECT_LT(progress.findChild<QProgressBar*>("Bar")->value(), 100'000);
+    EXPECT_FALSE(QFile::exists(Path("long.pdf")));
+    during.stop();
+
+    memo.SetBytes("after");
+    EXPECT_EQ(PrintCheatText(memo, WindowFont(), *PdfPrinter(Path("after.pdf"))), 1);
+}
+
+TEST_F(PrintTest, TheProgressWindowSaysHowFarAndShowsOnlyAfterASecond) {
+    PrintProgressWindow progress(nullptr);
+    const auto status = [&progress] { return progress.findChild<QLabel*>("Status")->text().toStdString(); };
+    auto* bar = progress.findChild<QProgressBar*>("Bar");
+    progress.Counted(3);
+    progress.Drawing(1);
+    EXPECT_EQ(status(), "Printing page 1 of 3");
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(bar->maximum(), 3);
+    progress.Drawing(5); // edits made the printout longer than counted
+    EXPECT_EQ(status(), "Printing page 5 of 5");
+    EXPECT_EQ(bar->value(), 4);
+    EXPECT_FALSE(progress.isVisible()); // not a second yet
+
+    // Escape asks to stop, as Cancel does; the window stays until the print has stopped.
+    EXPECT_FALSE(progress.Cancelled());
+    progress.show();
+    QTest::keyClick(&progress, Qt::Key_Escape);
+    EXPECT_TRUE(progress.Cancelled());
+    EXPECT_TRUE(progress.isVisible());
+    EXPECT_FALSE(progress.findChild<QPushButton*>("Cancel")->isEnabled());
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QEvent>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,22 @@ public:
     }
 
     std::vector<Shown> shown;
+};
+
+// Counts the events of one type that reach `watched`, into `count`.
+class EventCounter : public QObject {
+public:
+    EventCounter(QObject* watched, QEvent::Type type, int& count) : type_(type), count_(count) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        count_ += event->type() == type_ ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    int& count_;
 };
 
 template <typename T> T* Find(QObject* window, const char* name) {
