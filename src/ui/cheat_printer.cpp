@@ -20,8 +20,11 @@
 #include <QStringList>
 #include <QTemporaryFile>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <cups/cups.h>
+#include <vector>
 
 namespace vantorel {
 
@@ -48,6 +51,7 @@ class Unwatched final : public PrintProgress {
 public:
     void Counted(int) override {}
     void Drawing(int) override {}
+    void Sending(qint64, qint64) override {}
     bool Cancelled() override { return false; }
 };
 
@@ -280,14 +284,84 @@ struct JobOptions {
     int count;
 };
 
-// Hands the PDF to the queue; a job CUPS does not take fails with its reason.
-void Submit(const QByteArray& destination, const QString& pdf, const JobOptions& job_options) {
-    const int job = cupsPrintFile(destination.constData(), QFile::encodeName(pdf).constData(), "",
-                                  job_options.count, job_options.options);
+[[noreturn]] void FailWithCupsReason() {
+    const char* reason = cupsLastErrorString();
+    throw PrinterServiceError(reason != nullptr && *reason != '\0' ? reason
+                                                                   : ippErrorString(cupsLastError()));
+}
+
+// A connection to the scheduler of the job's own: the job can then be cancelled over the default
+// one while its document is half sent on this one.
+class JobConnection {
+public:
+    JobConnection()
+        : http_(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30'000,
+                             nullptr)) {
+        if (http_ == nullptr) {
+            throw PrinterServiceError(std::strerror(errno));
+        }
+    }
+    JobConnection(const JobConnection&) = delete;
+    JobConnection& operator=(const JobConnection&) = delete;
+    ~JobConnection() { Close(); }
+
+    http_t* get() const { return http_; }
+    // Drops the connection, and with it a request still being sent.
+    void Close() {
+        if (http_ != nullptr) {
+            httpClose(http_);
+            http_ = nullptr;
+        }
+    }
+
+private:
+    http_t* http_;
+};
+
+// Sends the PDF to the queue as one job, a piece at a time with events running in between; a job
+// CUPS does not take fails with its reason. A job that is stopped or fails once it exists is
+// cancelled in its queue, so no part of it prints.
+void Submit(const QByteArray& destination, QFile& pdf, const JobOptions& job_options,
+            PrintProgress& progress) {
+    constexpr qint64 kPiece = 256 * 1024;
+    JobConnection connection;
+    const int job =
+        cupsCreateJob(connection.get(), destination.constData(), "", job_options.count, job_options.options);
     if (job == 0) {
-        const char* reason = cupsLastErrorString();
-        throw PrinterServiceError(reason != nullptr && *reason != '\0' ? reason
-                                                                       : ippErrorString(cupsLastError()));
+        FailWithCupsReason();
+    }
+    try {
+        const qint64 size = pdf.size();
+        progress.Sending(0, size);
+        LetEventsRun(progress);
+        if (cupsStartDocument(connection.get(), destination.constData(), job, "", CUPS_FORMAT_PDF, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            FailWithCupsReason();
+        }
+        std::vector<char> piece(kPiece);
+        if (!pdf.seek(0)) {
+            throw PrinterServiceError(pdf.errorString().toStdString());
+        }
+        for (qint64 sent = 0; sent < size;) {
+            const qint64 read = pdf.read(piece.data(), std::min(kPiece, size - sent));
+            if (read <= 0) {
+                throw PrinterServiceError(pdf.errorString().toStdString());
+            }
+            if (cupsWriteRequestData(connection.get(), piece.data(), static_cast<std::size_t>(read)) !=
+                HTTP_STATUS_CONTINUE) {
+                FailWithCupsReason();
+            }
+            sent += read;
+            progress.Sending(sent, size);
+            LetEventsRun(progress);
+        }
+        if (cupsFinishDocument(connection.get(), destination.constData()) != IPP_STATUS_OK) {
+            FailWithCupsReason();
+        }
+    } catch (...) {
+        connection.Close();
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, destination.constData(), job, 0);
+        throw;
     }
 }
 
@@ -333,7 +407,7 @@ int Print(TextArea& memo, const QFont& font, QPrinter& printer, PrintProgress& p
     pdf.setFullPage(printer.fullPage());
     pdf.setColorMode(printer.colorMode());
     const int pages = Draw(memo, font, pdf, progress);
-    Submit(destination, file.fileName(), options);
+    Submit(destination, file, options, progress);
     return pages;
 }
 

@@ -55,24 +55,28 @@ public:
     virtual void Counted(int pages) = 0;
     // Page `page` (counting from 1) is being drawn.
     virtual void Drawing(int page) = 0;
+    // The drawn printout is being handed to the printer service: `sent` of `size` bytes.
+    virtual void Sending(qint64 sent, qint64 size) = 0;
     // Whether the user has asked to stop; asked each time the print has let events run.
     virtual bool Cancelled() = 0;
 };
 
 // Prints `memo`'s lines as one document with an empty name, in `font` at the printer's
 // resolution, and returns the number of pages. The line count is taken once; each line is read
-// from the memo just before it is drawn, and pending events run between lines and after each
-// page, so the windows keep answering (and may edit the memo) while the job runs. `progress`, if given, hears
-// how far the job is and may stop it: the job then ends as a failed one does and nothing is returned.
+// from the memo just before it is drawn, and pending events run between lines, after each page
+// and while the job is sent, so the windows keep answering (and may edit the memo) while the
+// job runs. `progress`, if given, hears how far the job is and may stop it: the job then ends
+// as a failed one does and nothing is returned.
 //
 // A printer set to PDF output with a file name is drawn on directly. Any other printer is a
 // CUPS destination: the job is drawn into a private temporary PDF with the printer's page
-// layout and resolution, then handed to CUPS with the dialog's copies, collation, duplex,
+// layout and resolution, then sent to CUPS with the dialog's copies, collation, duplex,
 // orientation, page size and CUPS options; a job CUPS does not accept fails with its message.
 //
 // Throws PrintingInProgress, PrinterNotValid, PrinterServiceError, or UnprintableCharacter for
 // a line that holds a character Windows-1252 cannot hold. A failed or stopped job leaves no
-// output behind (no PDF file, no CUPS job), and the next call prints again.
+// output behind (no PDF file; no CUPS job, or one cancelled in its queue when it was stopped
+// while being sent), and the next call prints again.
 std::optional<int> PrintCheatText(TextArea& memo, const QFont& font, QPrinter& printer,
                                   PrintProgress* progress = nullptr);
 

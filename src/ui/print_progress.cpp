@@ -67,6 +67,13 @@ void PrintProgressWindow::Drawing(int page) {
     ShowWhenDue();
 }
 
+void PrintProgressWindow::Sending(qint64 sent, qint64 size) {
+    status_->setText(QStringLiteral("Sending the printout to the printer"));
+    bar_->setRange(0, 1000);
+    bar_->setValue(size > 0 ? static_cast<int>(sent * 1000 / size) : 1000);
+    ShowWhenDue();
+}
+
 bool PrintProgressWindow::Cancelled() {
     ShowWhenDue();
     return cancelled_;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The progress window of a print: which page is being drawn of how many, and a Cancel button.
+// The progress window of a print: which page is being drawn of how many, or how much of the
+// printout has been sent to the printer, and a Cancel button.
 #pragma once
 
 #include "cheat_printer.h"
@@ -28,6 +29,7 @@ public:
 
     void Counted(int pages) override;
     void Drawing(int page) override;
+    void Sending(qint64 sent, qint64 size) override;
     bool Cancelled() override;
 
     void reject() override;

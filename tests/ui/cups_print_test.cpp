@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cups/cups.h>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -166,6 +167,60 @@ TEST_F(CupsPrintTest, AQueueRefusingJobsFailsWithTheSchedulersReason) {
     const int job = NewJob(before);
     ASSERT_NE(job, 0);
     EXPECT_FALSE(WaitForOutput(job).isEmpty());
+}
+
+// Stopped once the job is in the queue, before any of its document or half way through it, the
+// job is cancelled there and nothing of it prints.
+TEST_F(CupsPrintTest, AJobStoppedWhileBeingSentIsCancelledInItsQueue) {
+    std::string pages; // a PDF of several pieces
+    for (int i = 0; i < 2000; ++i) {
+        pages += "Page " + std::to_string(i) + "\f\r\n";
+    }
+    memo.SetBytes(pages);
+    struct StopWhileSending : PrintProgress {
+        void Counted(int) override {}
+        void Drawing(int) override {}
+        void Sending(qint64 sent, qint64 size) override {
+            last = sent;
+            whole = size;
+        }
+        bool Cancelled() override { return last >= 0 && stop(last, whole); }
+        std::function<bool(qint64, qint64)> stop;
+        qint64 last = -1;
+        qint64 whole = 0;
+    };
+    const std::pair<const char*, std::function<bool(qint64, qint64)>> rows[] = {
+        {"before any byte", [](qint64 sent, qint64) { return sent == 0; }},
+        {"part sent", [](qint64 sent, qint64 size) { return sent > 0 && sent < size; }},
+    };
+    for (const auto& [name, stop] : rows) {
+        SCOPED_TRACE(name);
+        QPrinter printer(QPrinterInfo::defaultPrinter());
+        StopWhileSending progress;
+        progress.stop = stop;
+        const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
+
+        EXPECT_EQ(PrintCheatText(memo, WindowFont(), printer, &progress), std::nullopt);
+
+        EXPECT_GT(progress.whole, 512 * 1024);
+        EXPECT_TRUE(progress.last == 0 || progress.last < progress.whole) << progress.last;
+        const int job = NewJob(before);
+        ASSERT_NE(job, 0);
+        EXPECT_EQ(test_support::CupsJobState(job), IPP_JSTATE_CANCELED);
+        EXPECT_TRUE(PrintFiles().isEmpty());
+    }
+
+    // The queue takes the next job whole.
+    test_support::ShowCheat(memo);
+    QPrinter printer(QPrinterInfo::defaultPrinter());
+    const std::set<int> before = CupsJobIds(CUPS_WHICHJOBS_ALL);
+    const int pages_printed = PrintCheatText(memo, WindowFont(), printer).value();
+    const int job = NewJob(before);
+    ASSERT_NE(job, 0);
+    const QString pdf = WaitForOutput(job);
+    ASSERT_FALSE(pdf.isEmpty());
+    ExpectCheatPrinted(PdfPageTexts(pdf));
+    EXPECT_EQ(PdfPageCount(pdf), pages_printed);
 }
 
 TEST_F(CupsPrintTest, AQueueRemovedAfterItWasChosenIsNotValid) {

@@ -42,10 +42,12 @@ class RecordedProgress : public PrintProgress {
 public:
     void Counted(int pages) override { counted.push_back(pages); }
     void Drawing(int page) override { last_page = page; }
+    void Sending(qint64, qint64) override { ++sending; }
     bool Cancelled() override { return stop_when && stop_when(*this); }
 
     std::vector<int> counted;
     int last_page = 0;
+    int sending = 0;
     std::function<bool(const RecordedProgress&)> stop_when;
 };
 
@@ -104,6 +106,7 @@ TEST_P(PrintLayoutTest, PrintsEveryLineInOrderOnThePagesItCounted) {
     EXPECT_EQ(PdfPageCount(Path("cheat.pdf")), pages);
     EXPECT_EQ(progress.counted, std::vector<int>{pages});
     EXPECT_EQ(progress.last_page, pages);
+    EXPECT_EQ(progress.sending, 0); // a PDF file is not sent anywhere
 }
 
 INSTANTIATE_TEST_SUITE_P(Printers, PrintLayoutTest,
@@ -390,6 +393,9 @@ TEST_F(PrintTest, TheProgressWindowSaysHowFarAndShowsOnlyAfterASecond) {
     progress.Drawing(5); // edits made the printout longer than counted
     EXPECT_EQ(status(), "Printing page 5 of 5");
     EXPECT_EQ(bar->value(), 4);
+    progress.Sending(250, 1000);
+    EXPECT_EQ(status(), "Sending the printout to the printer");
+    EXPECT_EQ(bar->value() * 4, bar->maximum());
     EXPECT_FALSE(progress.isVisible()); // not a second yet
 
     // Escape asks to stop, as Cancel does; the window stays until the print has stopped.

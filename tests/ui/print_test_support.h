@@ -30,6 +30,21 @@ inline std::set<int> CupsJobIds(int which = CUPS_WHICHJOBS_ALL) {
     return ids;
 }
 
+// The state the printer service gives job `id` (IPP_JSTATE_CANCELED, _COMPLETED, ...), or 0
+// when it knows no such job.
+inline int CupsJobState(int id) {
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs(&jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    int state = 0;
+    for (int i = 0; i < count; ++i) {
+        if (jobs[i].id == id) {
+            state = jobs[i].state;
+        }
+    }
+    cupsFreeJobs(count, jobs);
+    return state;
+}
+
 // Lines of a cheat: a tab, non-ASCII bytes, a line far wider than any page, a form feed inside a
 // line, and enough lines for several pages. Windows-1252 bytes.
 inline std::string WideLine() {
