@@ -20,45 +20,10 @@ for tool in Xvfb openbox xdotool python3; do
     command -v "$tool" >/dev/null || { echo "$tool is missing (scripts/setup --tests installs it)" >&2; exit 77; }
 done
 
-work=$(mktemp -d)
-pids=()
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-display=:$((100 + $$ % 400))
-Xvfb "$display" -screen 0 1280x1024x24 -dpi 96 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-export DISPLAY=$display
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
-openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
+source "$(dirname "$(realpath "$0")")/x11_bench_session.sh"
+start_x_server
 sleep 1
-
-# Collections of one game each: a 50 MB cheat, and a 1 KB one for reference.
-python3 - "$work" <<'EOF'
-import os, random, sys
-root = sys.argv[1]
-letters = b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ \xe9\xe8\xfc-:0123456789"
-for name, size in (("huge", 50_000_000), ("small", 1_000)):
-    base = os.path.join(root, name)
-    for t in ("PC", "N64", "PSX2", "PSX", "DC", "GB"):
-        os.makedirs(os.path.join(base, "Cheats", t))
-    for f in ("N64list.txt", "psx2list.txt", "psxlist.txt", "DClist.txt", "GBList.txt"):
-        open(os.path.join(base, f), "wb").close()
-    with open(os.path.join(base, "pclist.txt"), "wb") as f:
-        f.write(b"Game\r\n")
-    rnd = random.Random(3)
-    lines, total = [], 0
-    while total < size:
-        line = b"8%d " % rnd.randrange(10**8) + bytes(rnd.choice(letters) for _ in range(rnd.randint(10, 70))) + b"\r\n"
-        lines.append(line)
-        total += len(line)
-    with open(os.path.join(base, "Cheats", "PC", "Game.vrl"), "wb") as f:
-        f.write(b"".join(lines))
-EOF
+make_cheat_collections
 mkdir "$work/out"
 
 # One run: start the program, click the game, wait for the text to show, then the probe's keys.
