@@ -4,16 +4,14 @@
 // first eight bytes of their case-folded names taken as one number (no tie-break, no weights).
 #pragma once
 
+#include "plain_read.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace list_bound {
@@ -32,23 +30,9 @@ struct SortedLines {
 };
 
 inline std::string ReadWhole(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        std::perror(path);
-        std::exit(EXIT_FAILURE);
-    }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n <= 0) {
-            std::perror(path);
-            std::exit(EXIT_FAILURE);
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    int fd = -1;
+    std::string bytes(plain::OpenForReading(path, fd), '\0');
+    plain::ReadAllAndClose(fd, bytes.data(), bytes.size(), path);
     return bytes;
 }
 

@@ -8,6 +8,8 @@
 // all the bench's lists hold.
 //   list_window_floor            shows the list in a window titled "List floor"
 //   list_window_floor --print    writes the sorted names, one a line, and exits
+#include "plain_read.h"
+
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QListView>
@@ -18,11 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,22 +32,9 @@ struct Line {
 };
 
 std::string ReadWhole(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        std::perror(path);
-        std::exit(EXIT_FAILURE);
-    }
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-    for (std::size_t got = 0; got < bytes.size();) {
-        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-        if (n <= 0) {
-            std::perror(path);
-            std::exit(EXIT_FAILURE);
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    int fd = -1;
+    std::string bytes(plain::OpenForReading(path, fd), '\0');
+    plain::ReadAllAndClose(fd, bytes.data(), bytes.size(), path);
     return bytes;
 }
 

@@ -7,15 +7,12 @@
 // whole program under X (bench/x11_show_cheat.sh).
 #pragma once
 
+#include "plain_read.h"
+
 #include <array>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace show_floor {
@@ -65,23 +62,10 @@ struct Bytes {
 };
 
 inline Bytes Read(const char* path) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0) {
-        std::perror(path);
-        std::exit(EXIT_FAILURE);
-    }
-    Bytes bytes{std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(st.st_size)),
-                static_cast<std::size_t>(st.st_size)};
-    for (std::size_t got = 0; got < bytes.size;) {
-        const ssize_t n = ::read(fd, bytes.data.get() + got, bytes.size - got);
-        if (n <= 0) {
-            std::perror(path);
-            std::exit(EXIT_FAILURE);
-        }
-        got += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
+    int fd = -1;
+    const std::size_t size = plain::OpenForReading(path, fd);
+    Bytes bytes{std::make_unique_for_overwrite<char[]>(size), size};
+    plain::ReadAllAndClose(fd, bytes.data.get(), size, path);
     return bytes;
 }
 
