@@ -237,10 +237,7 @@ public:
             return;
         }
         Flush();
-        if (!QAccessible::isActive()) {
-            return;
-        }
-        auto* accessible = Accessible();
+        auto* accessible = Listened();
         if (accessible == nullptr) {
             return;
         }
@@ -257,10 +254,7 @@ public:
 
     void Updated() {
         Flush();
-        if (!QAccessible::isActive()) {
-            return;
-        }
-        auto* accessible = Accessible();
+        auto* accessible = Listened();
         if (accessible == nullptr) {
             return;
         }
@@ -286,7 +280,12 @@ private:
         int offset;
     };
 
-    TextAreaAccessible* Accessible() const {
+    // The area's accessible object while an assistive technology listens; none otherwise, so
+    // that nothing is made or told for no one.
+    TextAreaAccessible* Listened() const {
+        if (!QAccessible::isActive()) {
+            return nullptr;
+        }
         return dynamic_cast<TextAreaAccessible*>(QAccessible::queryAccessibleInterface(area_));
     }
 
@@ -296,7 +295,7 @@ private:
         }
         const Insertion insertion = *pending_;
         pending_.reset();
-        if (auto* accessible = QAccessible::isActive() ? Accessible() : nullptr) {
+        if (auto* accessible = Listened()) {
             QAccessibleTextInsertEvent event(
                 area_, insertion.offset,
                 accessible->TextBetween(insertion.position, insertion.position + insertion.length));
