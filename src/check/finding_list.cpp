@@ -50,10 +50,15 @@ FindingList::Span FindingList::Keep(std::string_view text) {
     return span;
 }
 
-FindingList::Record& FindingList::Push(FindingKind kind, std::size_t line) {
+FindingList::Record& FindingList::Push(FindingKind kind, std::size_t line, std::string_view name,
+                                       std::string_view path) {
+    const Span kept_name = Keep(name);
+    const Span kept_path = Keep(path);
     Record& record = records_.emplace_back();
     record.kind = kind;
     record.line = static_cast<std::uint32_t>(line);
+    record.name = kept_name;
+    record.second = kept_path;
     return record;
 }
 
@@ -69,58 +74,35 @@ void FindingList::AddEmptyEntry(std::size_t line) {
 }
 
 void FindingList::AddMissing(std::size_t line, std::string_view name) {
-    const Span kept = Keep(name);
-    Push(FindingKind::Missing, line).name = kept;
+    Push(FindingKind::Missing, line, name);
 }
 
 void FindingList::AddNotAFile(std::size_t line, std::string_view name, std::string_view path, bool folder) {
-    const Span kept_name = Keep(name);
-    const Span kept_path = Keep(path);
-    Record& record = Push(FindingKind::Missing, line);
-    record.name = kept_name;
-    record.second = kept_path;
+    Record& record = Push(FindingKind::Missing, line, name, path);
     record.detail = folder ? kFolder : kNotAFile;
 }
 
 void FindingList::AddUnreadable(std::size_t line, std::string_view name, std::string_view path, int error) {
-    const Span kept_name = Keep(name);
-    const Span kept_path = Keep(path);
-    Record& record = Push(FindingKind::Unreadable, line);
-    record.name = kept_name;
-    record.second = kept_path;
+    Record& record = Push(FindingKind::Unreadable, line, name, path);
     record.detail = static_cast<std::uint8_t>(std::clamp(error, 0, 255));
 }
 
 void FindingList::AddUnsafeEntry(std::size_t line, std::string_view name, std::string_view path) {
-    const Span kept_name = Keep(name);
-    const Span kept_path = Keep(path);
-    Record& record = Push(FindingKind::UnsafeName, line);
-    record.name = kept_name;
-    record.second = kept_path;
+    Push(FindingKind::UnsafeName, line, name, path);
 }
 
 void FindingList::AddUnsafeFile(std::string_view path, std::string_view game) {
-    const Span kept_name = Keep(game);
-    const Span kept_path = Keep(path);
-    Record& record = Push(FindingKind::UnsafeName, 0);
-    record.name = kept_name;
-    record.second = kept_path;
+    Push(FindingKind::UnsafeName, 0, game, path);
 }
 
 void FindingList::AddOrphan(std::string_view path, std::optional<std::string_view> game, Unlisted why) {
-    const Span kept_name = Keep(game.value_or(""));
-    const Span kept_path = Keep(path);
-    Record& record = Push(FindingKind::Orphan, 0);
-    record.name = kept_name;
-    record.second = kept_path;
+    Record& record = Push(FindingKind::Orphan, 0, game.value_or(""), path);
     record.detail = static_cast<std::uint8_t>(why);
     record.flags = static_cast<std::uint8_t>((game ? kNamed : 0) | (why == Unlisted::No ? kRelistable : 0));
 }
 
 void FindingList::AddDuplicate(std::string_view name, std::span<const std::uint32_t> lines) {
-    const Span kept_name = Keep(name);
-    Record& record = Push(FindingKind::Duplicate, lines.front());
-    record.name = kept_name;
+    Record& record = Push(FindingKind::Duplicate, lines.front(), name);
     record.second = {static_cast<std::uint32_t>(lines_.size()), static_cast<std::uint32_t>(lines.size())};
     lines_.insert(lines_.end(), lines.begin(), lines.end());
 }

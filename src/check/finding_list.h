@@ -178,7 +178,8 @@ private:
 
     Span Keep(std::string_view text);
     std::string_view View(Span span) const { return std::string_view(text_).substr(span.at, span.size); }
-    Record& Push(FindingKind kind, std::size_t line);
+    // A new record of the kind, with the name and the path kept in text_.
+    Record& Push(FindingKind kind, std::size_t line, std::string_view name = {}, std::string_view path = {});
     std::string ExpectedPath(std::string_view name) const;
     std::string_view PathKey(const Record& record) const;
 
