@@ -63,6 +63,9 @@ start_xvfb() {
     pids+=($!)
     read -r -t 10 display_number <&"$display_fd" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
     export DISPLAY=":$display_number"
+    # The number is written once the server listens; a client is let in before the test goes on,
+    # so that a server that ended at once is reported as such and not as the program's fault.
+    wait_for xdotool getdisplaygeometry || fail "Xvfb on $DISPLAY took no client: $(cat "$work/xvfb.log")"
 }
 
 # Starts openbox (with $openbox_args) and waits up to 30 s for the command given to succeed.
