@@ -73,7 +73,9 @@ void GameListUpdate::AppendGameName(std::string_view name) {
 }
 
 void GameListUpdate::RequireWritable() const {
-    if (read_.entry.outside()) {
+    // A list reached through a link out of the collection, or into its cheat folders, is never
+    // written: the write would land outside, or over a cheat (perhaps the one being added).
+    if (read_.entry.outside() || CheatPlaces(store_).Holds(read_.entry.folder)) {
         throw CannotCreateFile(names_.add_write_list);
     }
 }

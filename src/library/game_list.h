@@ -92,7 +92,8 @@ public:
     std::string_view text() const { return taken_ ? text_ : read_.bytes; }
 
     // Fails with CannotCreateFile under the write name, before anything is written, when the list
-    // could not be written where it was read: through a link out of the collection.
+    // could not be written where it was read: through a link out of the collection or into its
+    // cheat folders.
     void RequireWritable() const;
 
     // Writes the text back to the very file read; should it have gone since, it is made again

@@ -93,6 +93,18 @@ TEST(CollectionStore, AnAddThatWouldWriteOutsideOrOnNoCheatWritesNothing) {
              fs::create_symlink(o + "/precious.txt", "pclist.txt");
          },
          TMachineType::PC, "X", "Cannot create file pclist.txt"},
+        {"list file linked to the cheat being added",
+         [](const std::string&) {
+             fs::rename("pclist.txt", "Cheats/PC/Foo.vrl");
+             fs::create_symlink("Cheats/PC/Foo.vrl", "pclist.txt");
+         },
+         TMachineType::PC, "Foo", "Cannot create file pclist.txt"},
+        {"list file linked into a type folder",
+         [](const std::string&) {
+             fs::rename("GBList.txt", "Cheats/GB/Kept.vrl");
+             fs::create_symlink("Cheats/GB/Kept.vrl", "GBList.txt");
+         },
+         TMachineType::GB, "Other", "Cannot create file GBlist.txt"},
     };
     for (const Case& c : cases) {
         const Outside outside;
