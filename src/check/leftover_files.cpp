@@ -276,11 +276,21 @@ void RemoveStaleTempFiles(const CollectionStore& store, Report& report, std::int
         }
         const std::string path(findings.path(i));
         const NativeSplit split = SplitNativePath(path);
-        // The check and the removal go through one descriptor of the file's folder.
+        // The check and the removal go through one descriptor of the file's folder, which must
+        // still be inside the collection: a link changed since the check may lead out of it.
         const std::optional<FolderChain> folder = store.OpenFolder(split.folder);
+        const int error = errno;
+        if (!folder && error != ENOENT && error != ENOTDIR && error != ELOOP) {
+            report.removal_errors.push_back(ShowPath(path) + ": " + SystemErrorText(error));
+            return;
+        }
+        if (!folder || folder->outside()) {
+            findings.Refuse(i, "its folder has gone or moved since the check");
+            return;
+        }
         struct stat st {};
-        if (!folder || ::fstatat(folder->fd(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (!folder || errno == ENOENT) {
+        if (::fstatat(folder->fd(), split.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno == ENOENT) {
                 findings.SetMended(i); // gone already
             } else {
                 report.removal_errors.push_back(ShowPath(path) + ": " + SystemErrorText(errno));

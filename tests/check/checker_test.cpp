@@ -754,6 +754,41 @@ TEST(Leftovers, RelistLeavesATemporaryFileWrittenSinceTheCheck) {
     EXPECT_EQ(report.MendedCount(), 0u);
 }
 
+// Between the check and --relist, a stale temporary file's folder is moved away, or its link
+// is made to lead out of the collection to a file of the same name: nothing is removed, and the
+// report says so rather than calling the file removed.
+TEST(Leftovers, RelistRemovesNothingWhoseFolderChangedSinceTheCheck) {
+    const vantorel::test_support::OutsideFolder outside;
+    TempCollection collection;
+    std::filesystem::create_directories("Store/Sub");
+    std::filesystem::create_symlink("../../Store/Sub", "Cheats/PC/Sub");
+    WriteCheat("Store/Sub/.vantorel-Aa1Bb2.tmp", "inside");
+    WriteCheat("Cheats/PC/Real/.vantorel-Cc3Dd4.tmp", "moved");
+    Age("Store/Sub/.vantorel-Aa1Bb2.tmp", 3600);
+    Age("Cheats/PC/Real/.vantorel-Cc3Dd4.tmp", 3600);
+    Report report = Check();
+    ASSERT_EQ(KindsOf(Of(report, PC)), (std::vector{K::TempFile, K::MisplacedLink, K::TempFile}))
+        << FormatText(report);
+
+    std::filesystem::create_directory(outside.root() + "/Sub");
+    WriteCheat(outside.root() + "/Sub/.vantorel-Aa1Bb2.tmp", "outside");
+    Age(outside.root() + "/Sub/.vantorel-Aa1Bb2.tmp", 3600);
+    std::filesystem::remove("Cheats/PC/Sub");
+    std::filesystem::create_symlink(outside.root() + "/Sub", "Cheats/PC/Sub");
+    std::filesystem::rename("Cheats/PC/Real", "Cheats/PC/Moved");
+    Relist(report);
+
+    EXPECT_EQ(ReadFile(outside.root() + "/Sub/.vantorel-Aa1Bb2.tmp"), "outside");
+    EXPECT_EQ(ReadFile("Store/Sub/.vantorel-Aa1Bb2.tmp"), "inside");
+    EXPECT_EQ(ReadFile("Cheats/PC/Moved/.vantorel-Cc3Dd4.tmp"), "moved");
+    EXPECT_EQ(report.MendedCount(), 0u);
+    const std::string text = FormatText(report);
+    EXPECT_EQ(text.find("removed by --relist"), std::string::npos) << text;
+    EXPECT_NE(text.find("--relist leaves it: its folder has gone or moved since the check"),
+              std::string::npos)
+        << text;
+}
+
 // Backups whose names record nothing (made by hand, or by an older program): the cheat they
 // belong to is the one their first line names there. Each command, run by a real shell in the
 // collection folder, does what its finding says; where none is safe, the finding says why.
