@@ -30,7 +30,7 @@ enum class FindingKind : std::uint8_t {
     CaseClash,     // several files or folders that differ only in case
     Orphan,        // a cheat file that no list entry reaches
     OutsideLink,   // a symbolic link that leads out of the collection: not followed
-    MisplacedLink, // a cheat file or folder linked where no cheat is written: adds through it fail
+    MisplacedLink, // a cheat linked where no cheat is written, or a list among the cheats: adds fail
     TempFile,      // a temporary file that an interrupted write left behind
     BackupFile,    // the old cheat that an interrupted add kept while it replaced it
 };

@@ -110,6 +110,15 @@ Finding MisplacedLinkOf(const std::string& path, const std::string& leads_to, bo
     return finding;
 }
 
+Finding ListAmongCheatsOf(const std::string& path, const std::string& leads_to) {
+    Finding finding = MakeFinding(FindingKind::MisplacedLink,
+                                  ShowPath(path) + " is a link to " + ShowPath(leads_to) +
+                                      ", under Cheats, where no list is written: the windows read it, but "
+                                      "adding a cheat of this type fails");
+    finding.paths = {path, leads_to};
+    return finding;
+}
+
 std::string_view KindTag(FindingKind kind) {
     switch (kind) {
     case FindingKind::ListNul:

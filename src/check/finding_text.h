@@ -37,6 +37,8 @@ Finding OutsideLinkOf(const std::string& path, std::string_view consequence,
 // A cheat file (or a folder of cheats) whose link leads to `leads_to`, where the program writes no
 // cheat; `reached`: a list entry reaches it.
 Finding MisplacedLinkOf(const std::string& path, const std::string& leads_to, bool folder, bool reached);
+// A list file whose link leads to `leads_to`, among the cheats, where no list is written.
+Finding ListAmongCheatsOf(const std::string& path, const std::string& leads_to);
 
 // The consequence of a folder that leads out of the collection.
 inline constexpr std::string_view kNothingChecked =

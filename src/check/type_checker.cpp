@@ -47,9 +47,12 @@ TypeReport TypeChecker::Run() {
 void TypeChecker::CheckNames(std::vector<Finding>& structure) {
     const auto main = FindListFile(collection_.folder, type_);
     ListFile list = ReadListFile(store_, type_, names_.main_list);
+    if (cheat_places_.Holds(list.entry.folder)) {
+        list_among_cheats_ = list.entry.path();
+    }
     report_.list_path = std::move(list.name);
     report_.list_bytes = std::move(list.bytes);
-    report_.list_is_relistable = true;
+    report_.list_is_relistable = !list_among_cheats_;
     if (main && collection_.Clashes(*main)) {
         std::string consequence = "every read and write of the list uses " + ShowPath(report_.list_path);
         structure.push_back(CaseClashOf(collection_, collection_.SameFold(*main), "list files", consequence));
@@ -63,8 +66,12 @@ void TypeChecker::CheckNames(std::vector<Finding>& structure) {
     }
 }
 
-// A list file may be read through a link that leads out of the collection, never written.
+// A list file may be read through a link that leads out of the collection or among the cheats,
+// never written.
 void TypeChecker::CheckListLink(std::vector<Finding>& structure) {
+    if (list_among_cheats_) {
+        structure.push_back(ListAmongCheatsOf(report_.list_path, *list_among_cheats_));
+    }
     for (const DiskEntry& e : collection_.entries) {
         if (e.outside && collection_.Name(e) == report_.list_path) {
             structure.push_back(OutsideLinkOf(report_.list_path,

@@ -70,6 +70,8 @@ private:
     const Listing& collection_;
     const Listing& cheats_;
     std::int64_t now_;
+    // Where the list's link leads, when that is among the cheats.
+    std::optional<std::string> list_among_cheats_;
     // The list lines that reach through each link out of the collection, by the link's entry.
     std::map<std::pair<std::uint32_t, std::uint32_t>, std::vector<std::size_t>> outside_lines_;
     TypeReport report_;

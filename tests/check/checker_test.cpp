@@ -464,6 +464,26 @@ TEST(Check, LinksWhereNoCheatIsWrittenAreReported) {
               "Cannot create file Cheats\\PC\\Planted.vrl");
 }
 
+// A list file linked among the cheats: reported, and an add of that type writes nothing.
+TEST(Check, AListLinkedAmongTheCheatsIsReported) {
+    TempCollection collection;
+    WriteCheat("Cheats/PC/Foo.vrl", "Bar\r\n");
+    std::filesystem::remove("pclist.txt");
+    std::filesystem::create_symlink("Cheats/PC/Foo.vrl", "pclist.txt");
+    const Report report = Check();
+    const TypeReport& pc = Of(report, PC);
+    ASSERT_FALSE(pc.findings.empty()) << FormatText(report);
+    EXPECT_EQ(pc.findings[0].kind, K::MisplacedLink);
+    EXPECT_EQ(pc.findings[0].paths, (std::vector<std::string>{"pclist.txt", "Cheats/PC/Foo.vrl"}));
+    EXPECT_EQ(
+        pc.findings[0].message,
+        "pclist.txt is a link to Cheats/PC/Foo.vrl, under Cheats, where no list is written: the windows "
+        "read it, but adding a cheat of this type fails");
+    EXPECT_EQ(vantorel::test_support::FailureMessage([] { SaveNewCheat(PC, "Foo", "x"); }),
+              "Cannot create file pclist.txt");
+    EXPECT_EQ(ReadFile("Cheats/PC/Foo.vrl"), "Bar\r\n");
+}
+
 // A name listed twice as it is and once in another case: both what is repeated and what differs.
 TEST(Check, ExactDuplicatesAndOtherSpellingsAreBothReported) {
     TempCollection collection;
