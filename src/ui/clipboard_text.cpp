@@ -40,6 +40,35 @@ ClipboardText::ClipboardText(QByteArray utf8) : utf8_(std::move(utf8)) {
 }
 
 ClipboardText::ClipboardText(TextArea* area, long start, long end) : area_(area), start_(start), end_(end) {
+    // Scintilla tells of an edit just before it makes it (the text area lets those notices
+    // through), so the bytes still are those selected; Scintilla claims the selection again
+    // only for a new selection, not when an edit collapses this one.
+    connect(area, &TextArea::SCN_MODIFIED, this, [this](int, int type) {
+        if ((type & (TextArea::SC_MOD_BEFOREINSERT | TextArea::SC_MOD_BEFOREDELETE)) != 0) {
+            Keep();
+        }
+    });
+}
+
+// The area's bytes from start_ to end_, cut to its text as it is now.
+std::string_view ClipboardText::Selected() const {
+    const long length = area_->SendScintilla(TextArea::SCI_GETLENGTH);
+    const long start = std::clamp(start_, 0L, length);
+    const long end = std::clamp(end_, start, length);
+    const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(
+        area_->SendScintilla(TextArea::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
+    return {text, static_cast<std::size_t>(end - start)};
+}
+
+// Answers from a copy of the selected bytes from now on, no longer from the area.
+void ClipboardText::Keep() {
+    if (!area_) {
+        return;
+    }
+    const std::string_view selected = Selected();
+    utf8_ = QByteArray(selected.data(), static_cast<qsizetype>(selected.size())); // null if empty: no text
+    disconnect(area_, nullptr, this, nullptr);
+    area_ = nullptr;
 }
 
 QStringList ClipboardText::formats() const {
@@ -58,12 +87,9 @@ QVariant ClipboardText::retrieveData(const QString& mime_type, QMetaType) const 
         if (!utf8_.isNull()) {
             text_ = WithLineFeeds(utf8_.constData(), utf8_.size());
         } else if (area_) {
-            const long length = area_->SendScintilla(TextArea::SCI_GETLENGTH);
-            const long start = std::clamp(start_, 0L, length);
-            const long end = std::clamp(end_, start, length);
-            const auto* text = reinterpret_cast<const char*>(static_cast<intptr_t>(area_->SendScintilla(
-                TextArea::SCI_GETRANGEPOINTER, static_cast<unsigned long>(start), end - start)));
-            return WithLineFeeds(text, end - start); // the selection as it is now: not kept
+            const std::string_view selected = Selected();
+            // Not kept: the text may still change, and then utf8_ answers.
+            return WithLineFeeds(selected.data(), static_cast<qsizetype>(selected.size()));
         } else {
             text_ = QString();
         }

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <string_view>
 
 namespace vantorel {
 
@@ -23,8 +24,9 @@ class ClipboardText : public QMimeData {
 public:
     // A copy of the text at hand: UTF-8 with CR LF breaks.
     explicit ClipboardText(QByteArray utf8);
-    // The area's text from `start` to `end` (byte positions) as it is when asked for, or
-    // nothing once the area is gone: what X11's primary selection offers while it is selected.
+    // The area's text from `start` to `end` (byte positions), read from the area when asked for
+    // until its text first changes, then from the copy taken just before that change; nothing
+    // once the area is gone. What X11's primary selection offers for a Select All.
     ClipboardText(TextArea* area, long start, long end);
 
     QStringList formats() const override;
@@ -34,6 +36,9 @@ protected:
     QVariant retrieveData(const QString& mime_type, QMetaType type) const override;
 
 private:
+    std::string_view Selected() const;
+    void Keep();
+
     QByteArray utf8_;
     QPointer<TextArea> area_;
     long start_ = 0;

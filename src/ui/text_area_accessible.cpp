@@ -317,8 +317,9 @@ void MakeAccessible(TextArea* area) {
         return true;
     }();
     (void)installed;
-    // Only the notices before an edit: those after it make QScintilla count the edit's offset
-    // from the start of the text, and convert a whole new text to a QString.
+    // Only the notices before an edit (ClipboardText keeps a Select All's bytes at them too):
+    // those after it make QScintilla count the edit's offset from the start of the text, and
+    // convert a whole new text to a QString.
     area->SendScintilla(S::SCI_SETMODEVENTMASK,
                         static_cast<unsigned long>(S::SC_MOD_BEFOREINSERT | S::SC_MOD_BEFOREDELETE));
     auto* teller = new ChangeTeller(area);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The text area both windows use: its bytes, its keys, its mouse and its look.
 #include "application.h"
+#include "clipboard_text.h"
 #include "errors.h"
 #include "text_area.h"
 
@@ -14,6 +15,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace vantorel {
@@ -184,6 +186,40 @@ TEST_F(TextAreaTest, CopyAndCutPutPlainTextWithLineFeedsOnTheClipboard) {
     QTest::keyClick(area, Qt::Key_Delete);
     QTest::keyClick(area, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(clipboard().second, "one\ntwo \xC3\xA9\n\nthree");
+}
+
+// X11's primary selection offers a Select All's text only when a program asks for it, yet it
+// must offer the text that was selected, not the text shown when the other program pastes.
+TEST_F(TextAreaTest, SelectAllOffersTheSelectedTextAfterTheTextChanges) {
+    struct Case {
+        const char* name;
+        std::function<void(TextArea*)> change;
+    };
+    const Case cases[] = {
+        {"no change", [](TextArea*) {}},
+        {"a new text loaded", [](TextArea* a) { a->SetBytes("ab\r\ncdX\xE9"); }}, // é across the old end
+        {"the selection deleted", [](TextArea* a) { QTest::keyClick(a, Qt::Key_Delete); }},
+        {"one character deleted",
+         [](TextArea* a) {
+             a->SendScintilla(S::SCI_GOTOPOS, 0UL);
+             QTest::keyClick(a, Qt::Key_Delete);
+         }},
+        {"text typed",
+         [](TextArea* a) {
+             a->SendScintilla(S::SCI_GOTOPOS, 0UL);
+             QTest::keyClicks(a, "xy");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        area->SetBytes("ab\r\ncd\xE9");
+        QTest::keyClick(area, Qt::Key_A, Qt::ControlModifier);
+        const ClipboardText offered(area, 0, Send(S::SCI_GETLENGTH)); // as Select All offers it
+        c.change(area);
+        EXPECT_EQ(offered.text().toStdString(), "ab\ncd\u00e9");
+        area->SetBytes("other"); // what it keeps no later change reaches
+        EXPECT_EQ(offered.text().toStdString(), "ab\ncd\u00e9");
+    }
 }
 
 TEST_F(TextAreaTest, PastedLoneBreaksBecomeCrLf) {
