@@ -163,6 +163,18 @@ std::optional<std::string> ModelResolve(const std::vector<std::string>& levels, 
     return path;
 }
 
+// Where the kernel takes a path: the last level's links followed (one to nowhere to where a
+// write through it would make its target), below the real path of its folder. The last level is
+// not asked for its own real path, which a name too long for the file system has none of.
+fs::path KernelPlace(fs::path path) {
+    std::error_code error;
+    for (int hops = 0; hops < 40 && fs::is_symlink(path, error); ++hops) {
+        const fs::path target = fs::read_symlink(path, error);
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return fs::weakly_canonical(path.parent_path(), error) / path.filename();
+}
+
 void CheckInsideTypeFolder(const std::string& resolved, TMachineType type) {
     const std::vector<std::string> levels = Split(resolved, "/");
     Check(levels.size() >= 3, "a cheat lies below Cheats/<type>/", resolved);
@@ -209,8 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!entry || !model) {
             return !entry && !model;
         }
-        std::error_code error;
-        return fs::weakly_canonical(entry->path(), error) == fs::weakly_canonical(*model, error);
+        return KernelPlace(entry->path()) == KernelPlace(*model);
     };
     const std::optional<StoreEntry> existing = store.Find(composed, MatchRule::ExactFirst);
     const std::optional<StoreEntry> for_writing = store.Find(composed, MatchRule::ExactFirst, true);
@@ -223,8 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     if (for_writing && CheatPlaces(store).Holds(*for_writing)) {
-        std::error_code error;
-        const std::string real = fs::weakly_canonical(for_writing->path(), error).string();
+        const std::string real = KernelPlace(for_writing->path()).string();
         Check(real.starts_with(collection.work + "/Cheats/") && real.ends_with(".vrl"),
               "a cheat is written only in the collection's Cheats folder, as a .vrl file", composed);
     }
