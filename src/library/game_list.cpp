@@ -51,11 +51,18 @@ ShownGameList LoadGameList(TMachineType type, std::size_t capacity) {
 
 GameListUpdate::GameListUpdate(const CollectionStore& store, TMachineType type)
     : store_(store), type_(type), names_(NamesOf(type)), lock_(store, names_.add_write_list),
-      read_(ReadListFile(store, type, names_.add_read_list)) {
+      read_(ReadListFile(store, type, names_.add_read_list)), writable_(WritableWhereRead()) {
+}
+
+// A list reached through a link out of the collection, or into its cheat folders, is never
+// written: the write would land outside, or over a cheat (perhaps the one being added).
+bool GameListUpdate::WritableWhereRead() const {
+    return !read_.entry.outside() && !CheatPlaces(store_).Holds(read_.entry.folder);
 }
 
 void GameListUpdate::Reread() {
     read_ = ReadListFile(store_, type_, names_.add_read_list);
+    writable_ = WritableWhereRead();
     text_.clear();
     taken_ = false;
 }
@@ -73,9 +80,7 @@ void GameListUpdate::AppendGameName(std::string_view name) {
 }
 
 void GameListUpdate::RequireWritable() const {
-    // A list reached through a link out of the collection, or into its cheat folders, is never
-    // written: the write would land outside, or over a cheat (perhaps the one being added).
-    if (read_.entry.outside() || CheatPlaces(store_).Holds(read_.entry.folder)) {
+    if (!writable_) {
         throw CannotCreateFile(names_.add_write_list);
     }
 }

@@ -101,11 +101,14 @@ public:
     void Write() const;
 
 private:
+    bool WritableWhereRead() const;
+
     const CollectionStore& store_;
     TMachineType type_;
     const MachineTypeNames& names_;
     CollectionLock lock_;
     ListFile read_;
+    bool writable_; // decided once for each reading of the list
     std::string text_;
     bool taken_ = false;
 };
